@@ -1,0 +1,64 @@
+#include "platform/xbase/index_key.h"
+
+#include <QStringEncoder>
+
+#include <cstring>
+
+namespace remit {
+
+namespace {
+
+void appendNumber(QByteArray &out, double d)
+{
+    if (d == 0)
+        d = 0; // -0 and 0 sort together
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if (bits & (quint64(1) << 63))
+        bits = ~bits;
+    else
+        bits |= quint64(1) << 63;
+    for (int i = 7; i >= 0; --i)
+        out.append(char((bits >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+QByteArray encodeKey(const Value &value, const char *codec)
+{
+    QByteArray out;
+    if (value.isNull()) {
+        out.append('\0');
+        return out;
+    }
+    out.append('\1');
+    switch (value.type()) {
+    case Value::Type::Char:
+    case Value::Type::Memo: {
+        QStringEncoder enc(codec);
+        out.append(enc(value.text()));
+        break;
+    }
+    case Value::Type::Binary: out.append(value.bytes()); break;
+    case Value::Type::Number: appendNumber(out, value.number()); break;
+    case Value::Type::Currency: appendNumber(out, double(value.currencyUnits()) / 10000.0); break;
+    case Value::Type::Date: appendNumber(out, value.date().isValid() ? double(value.date().toJulianDay()) : 0.0); break;
+    case Value::Type::DateTime: {
+        const QDateTime t = value.dateTime();
+        appendNumber(out, t.isValid() ? double(t.date().toJulianDay()) + t.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
+        break;
+    }
+    case Value::Type::Logical: out.append(value.logical() ? 'T' : 'F'); break;
+    }
+    return out;
+}
+
+QByteArray encodeKeyParts(const QList<Value> &parts, const char *codec)
+{
+    QByteArray out;
+    for (const Value &v : parts)
+        out.append(encodeKey(v, codec));
+    return out;
+}
+
+} // namespace remit

@@ -1,0 +1,201 @@
+#include "platform/xbase/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace remit {
+
+Value Value::null(Type type)
+{
+    Value v;
+    v.m_type = type;
+    v.m_null = true;
+    return v;
+}
+
+Value Value::currency(qint64 tenThousandths)
+{
+    Value v;
+    v.m_type = Type::Currency;
+    v.m_null = false;
+    v.m_currency = tenThousandths;
+    v.m_decimals = 4;
+    return v;
+}
+
+Value Value::currencyFromDouble(double amount)
+{
+    return currency(qint64(roundHalfAway(amount * 10000.0, 0)));
+}
+
+Value Value::memo(const QString &text)
+{
+    Value v(text);
+    v.m_type = Type::Memo;
+    return v;
+}
+
+Value Value::binary(const QByteArray &bytes)
+{
+    Value v;
+    v.m_type = Type::Binary;
+    v.m_null = false;
+    v.m_bytes = bytes;
+    return v;
+}
+
+Value Value::empty(Type type)
+{
+    switch (type) {
+    case Type::Char: return Value(QString());
+    case Type::Memo: return memo(QString());
+    case Type::Number: return Value(0.0, 0);
+    case Type::Currency: return currency(0);
+    case Type::Date: return Value(QDate());
+    case Type::DateTime: return Value(QDateTime());
+    case Type::Logical: return Value(false);
+    case Type::Binary: return binary(QByteArray());
+    }
+    return {};
+}
+
+double Value::number() const
+{
+    if (m_type == Type::Number)
+        return m_number;
+    if (m_type == Type::Currency)
+        return double(m_currency) / 10000.0;
+    return 0;
+}
+
+QDate Value::date() const
+{
+    if (m_type == Type::Date)
+        return m_date;
+    if (m_type == Type::DateTime)
+        return m_dateTime.date();
+    return {};
+}
+
+QDateTime Value::dateTime() const
+{
+    if (m_type == Type::DateTime)
+        return m_dateTime;
+    if (m_type == Type::Date && m_date.isValid())
+        return m_date.startOfDay();
+    return {};
+}
+
+bool Value::isEmpty() const
+{
+    if (m_null)
+        return false;
+    switch (m_type) {
+    case Type::Char:
+    case Type::Memo:
+        for (QChar c : m_text) {
+            if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+                return false;
+        }
+        return true;
+    case Type::Number: return m_number == 0;
+    case Type::Currency: return m_currency == 0;
+    case Type::Date: return !m_date.isValid();
+    case Type::DateTime: return !m_dateTime.isValid();
+    case Type::Logical: return !m_logical;
+    case Type::Binary: return m_bytes.isEmpty();
+    }
+    return true;
+}
+
+bool Value::operator==(const Value &other) const
+{
+    if (m_type != other.m_type || m_null != other.m_null)
+        return false;
+    if (m_null)
+        return true;
+    switch (m_type) {
+    case Type::Char:
+    case Type::Memo: return m_text == other.m_text;
+    case Type::Number: return m_number == other.m_number;
+    case Type::Currency: return m_currency == other.m_currency;
+    case Type::Date: return m_date == other.m_date;
+    case Type::DateTime: return m_dateTime == other.m_dateTime;
+    case Type::Logical: return m_logical == other.m_logical;
+    case Type::Binary: return m_bytes == other.m_bytes;
+    }
+    return false;
+}
+
+QString Value::debugString() const
+{
+    const QString letter = QString(QChar::fromLatin1(typeLetter()));
+    if (m_null)
+        return letter + QStringLiteral(":.NULL.");
+    switch (m_type) {
+    case Type::Char:
+    case Type::Memo: return letter + QStringLiteral(":\"") + m_text + u'"';
+    case Type::Number: return letter + u':' + QString::number(m_number, 'g', 17);
+    case Type::Currency: return letter + u':' + QString::number(m_currency) + QStringLiteral("e-4");
+    case Type::Date: return letter + u':' + m_date.toString(QStringLiteral("dd.MM.yyyy"));
+    case Type::DateTime: return letter + u':' + m_dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case Type::Logical: return letter + (m_logical ? QStringLiteral(":.T.") : QStringLiteral(":.F."));
+    case Type::Binary: return letter + u':' + QString::fromLatin1(m_bytes.toHex());
+    }
+    return letter;
+}
+
+double roundHalfAway(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value;
+    // The shortest text that reads back as this double is the decimal value people see.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string s(buf, res.ptr);
+    const bool negative = s[0] == '-';
+    if (negative)
+        s.erase(0, 1);
+    const size_t e = s.find('e');
+    const int exponent = std::stoi(s.substr(e + 1));
+    std::string digits;
+    for (size_t i = 0; i < e; ++i) {
+        if (s[i] != '.')
+            digits += s[i];
+    }
+    // digits d0 d1 d2 ... stand for d0.d1d2... * 10^exponent; keep those down to 10^-decimals.
+    const long keep = long(exponent) + 1 + decimals;
+    if (keep >= long(digits.size()))
+        return value; // nothing beyond the asked places
+    if (keep < 0)
+        return negative ? -0.0 : 0.0;
+    bool up = digits[size_t(keep)] >= '5';
+    std::string kept = digits.substr(0, size_t(keep));
+    int carryExponent = exponent;
+    if (up) {
+        long i = long(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[size_t(i)] == '9') {
+                kept[size_t(i)] = '0';
+            } else {
+                ++kept[size_t(i)];
+                break;
+            }
+        }
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+            ++carryExponent;
+        }
+    }
+    if (kept.empty())
+        return negative ? -0.0 : 0.0;
+    std::string text = kept.substr(0, 1) + "." + (kept.size() > 1 ? kept.substr(1) : std::string("0")) + "e" +
+                       std::to_string(carryExponent);
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return negative ? -result : result;
+}
+
+} // namespace remit
