@@ -1,15 +1,6 @@
-#include "core/forms/main_window.h"
-
-#include <QApplication>
-#include <QDir>
+#include "core/forms/program.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    // Everything the program reads and writes lies beside it.
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
-
-    remit::MainWindow window;
-    window.show();
-    return app.exec();
+    return remit::runProgram(argc, argv);
 }

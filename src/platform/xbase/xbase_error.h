@@ -13,7 +13,14 @@ public:
     enum Number {
         FileNotFound = 1,
         FileInUse = 3,
+        EndOfFile = 4,
         RecordOutOfRange = 5,
+        MemoFileMissing = 41,
+        AliasInUse = 24,
+        NoOrderSet = 26,
+        BeginningOfFile = 38,
+        NullNotAllowed = 1581,
+        TagNotFound = 1683,
         DataTypeMismatch = 9,
         SyntaxError = 10,
         InvalidArgument = 11,
@@ -32,6 +39,12 @@ public:
         TableCorrupt = 2091,
         AccessDenied = 1705,
         CommandNotAllowed = 1999,
+        OperandTypeMismatch = 107,
+        InvalidSubscript = 31,
+        TooFewArguments = 1229,
+        TooManyArguments = 1230,
+        PropertyNotFound = 1734,
+        NotAnObject = 1924,
     };
 
     XbaseError(int number, const QString &message)

@@ -1,0 +1,106 @@
+#include "core/forms/program.h"
+
+#include "core/csfw.h"
+#include "core/csfw_tables.h"
+#include "core/forms/main_window.h"
+#include "core/forms/startup_refusal.h"
+#include "core/lavit_check.h"
+#include "core/program_globals.h"
+#include "core/shutdown.h"
+#include "platform/os/clock.h"
+#include "platform/os/paths.h"
+#include "platform/xbase/data_session.h"
+#include "platform/xbase/table_opener.h"
+#include "platform/xbase/vars.h"
+#include "ui/environment.h"
+#include "ui/qt_prompter.h"
+#include "ui/translations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QPrinterInfo>
+
+#include <exception>
+
+namespace remit {
+
+namespace {
+
+// The ШМО test of the exit routine; the daily export puts its own test here.
+bool shmCheckNotBuilt()
+{
+    return true;
+}
+
+} // namespace
+
+int runProgram(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(REMIT_VERSION));
+    loadQtTranslations(&app);
+
+    if (QCoreApplication::applicationFilePath().contains(u' ')) {
+        showStartupRefusal(QStringLiteral("В имени каталога программы имеются пробелы!\nЗапуск программы запрещен!"),
+                           QStringLiteral("Внимание!"));
+        return 1;
+    }
+
+    // Everything the program reads and writes lies beside it, and it stays there.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(programDir);
+    const Paths paths(programDir);
+    const QString icon = paths.findExisting(QStringLiteral("LOGO.ICO"));
+    if (!icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
+
+    SystemClock clock;
+    Vars vars;
+    ProgramGlobals::initial(programDir, clock.today()).publish(vars);
+
+    MainWindow window;
+    QtPrompter qtPrompter(&window);
+    DataSession mainSession(SessionSettings::mainSession(), tableOpener(paths));
+    environment env;
+    env.Init(mainSession);
+
+    CsfwServices services;
+    // Without boxes every message goes to the error stream and takes its default button.
+    services.prompter = guiBoxesDisabled() ? nullptr : &qtPrompter;
+    services.clock = &clock;
+    services.desktop = &window;
+    services.vars = &vars;
+    services.installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
+    CSFW oapp(programDir, services);
+
+    PendingChecks checks;
+    checks.lavit_chk = lavit_chk;
+    checks.lavit_check = [&] { return lavit_check(mainSession, vars.value(QStringLiteral("mbasepath")).text()); };
+    checks.shm_check = shmCheckNotBuilt;
+    const auto exitRoutine = [&]() -> bool {
+        try {
+            return OnShutdown(&oapp, checks);
+        } catch (const std::exception &error) {
+            // The operation is abandoned and the program goes on; the windows are back.
+            oapp.ErrMessage(QString::fromUtf8(error.what()));
+            return false;
+        }
+    };
+    oapp.services().applyEnvironment = [&] { env.Set(mainSession, &window, exitRoutine); };
+    oapp.services().openAllTables = [&] { return OpenAllTables(mainSession, programDir, oapp.prompter()); };
+
+    if (!oapp.Init()) {
+        env.clearExitBinding();
+        return 1;
+    }
+    window.show();
+    int code = 0;
+    if (oapp.Do())
+        code = app.exec();
+    env.clearExitBinding();
+    oapp.Destroy();
+    return code;
+}
+
+} // namespace remit

@@ -1,0 +1,83 @@
+#pragma once
+
+// Shared by the files of the table upgrade; not for other code.
+
+#include "core/table_upgrade.h"
+#include "platform/xbase/table.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace remit::upgrade {
+
+// The field list of a table file, read from its header alone: no lock is taken, so a table other
+// workstations hold (even exclusively) can be tested for its layout. Empty when there is no
+// readable table at `path`.
+std::optional<Schema> readLayout(const QString &path);
+
+// Field kinds as the platform's TYPE() tells them apart.
+bool isText(const Schema &schema, const QString &field);     // C
+bool isNumber(const Schema &schema, const QString &field);   // N, F, I, B
+bool isCurrency(const Schema &schema, const QString &field); // Y
+// The width of a text field; 0 when there is no such text field.
+int textWidth(const Schema &schema, const QString &field);
+
+// A table of the base directory opened for the upgrade, with two tries in immediate succession;
+// null when both fail for whatever reason (in use, missing, unreadable).
+std::unique_ptr<Table> openForUpgrade(const UpgradeContext &context, const QString &name, bool exclusive = true);
+
+// The table's layout with `names` appended where missing, and the sources restructure() wants.
+struct NewLayout {
+    Schema schema;
+    QList<int> sources;
+};
+NewLayout sameLayout(const Schema &schema);
+void appendMissing(NewLayout &layout, const QList<Field> &fields);
+
+// The notice shown while a step works; cleared when the step ends, however it ends.
+class Notice {
+public:
+    Notice(const UpgradeContext &context, const QString &text);
+    ~Notice();
+    Notice(const Notice &) = delete;
+    Notice &operator=(const Notice &) = delete;
+
+private:
+    Prompter *m_prompter;
+};
+
+// One field a drop-in file must carry: its name and its kind, 'C' for text, 'N' for any number.
+struct DropInField {
+    const char *name;
+    char kind;
+};
+
+// A drop-in file read whole before anything is merged: the values of the asked fields, in file
+// order, rows marked deleted left out. Text fields are read at full width; nulls arrive as nulls.
+struct DropIn {
+    QString path;   // native path of the file
+    QString shown;  // as the base directory is configured, for messages: "BASE\banks.dbf"
+    std::vector<Record> rows;
+};
+
+// Reads the drop-in `fileName` of the base directory. Nullopt when the file is missing or another
+// workstation is merging it (both silently), or when it is no readable table with the fields
+// asked for: then the user is told why and the file stays where it is.
+std::optional<DropIn> readDropIn(const UpgradeContext &context, const QString &fileName, const QList<DropInField> &fields);
+// A drop-in whose values do not fit the table they go to is refused the same way.
+void refuseDropIn(const UpgradeContext &context, const DropIn &file, const QString &reason);
+// Deletes the drop-in file once it has been applied.
+void removeDropIn(const DropIn &file);
+
+// A value made to fit `field` before any row is written; a null becomes the blank value where the
+// field takes none. Throws XbaseError (type mismatch, overflow) for a value that cannot go there.
+Value fitted(const Field &field, const Value &value);
+
+// Writes `changes` (field index -> value) to the row when any of them differs from what it holds,
+// so a merge that finds nothing new leaves the file as it was.
+bool writeChanged(Table &table, qint64 recno, const QList<QPair<int, Value>> &changes);
+
+} // namespace remit::upgrade

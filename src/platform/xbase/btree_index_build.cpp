@@ -1,0 +1,225 @@
+#include "platform/xbase/btree_index.h"
+
+#include "platform/xbase/index_entry_check.h"
+
+#include <algorithm>
+
+namespace remit {
+
+using btree::IndexHeader;
+using btree::IndexPage;
+using btree::IndexPager;
+using btree::IndexTag;
+using btree::PageKind;
+
+namespace {
+
+// A bulk build leaves a tenth of every page free, so the first inserts after it do not split.
+constexpr int FillTarget = btree::PageCapacity * 9 / 10;
+
+// Gathers pages with consecutive numbers into one write.
+class PageBatch {
+public:
+    explicit PageBatch(IndexPager &pager) : m_pager(pager) {}
+    void add(quint32 number, const IndexPage &page)
+    {
+        if (!m_pages.empty() && number != m_first + m_pages.size())
+            flush();
+        if (m_pages.empty())
+            m_first = number;
+        m_pages.push_back(page);
+        if (m_pages.size() >= 256)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_pages.empty())
+            m_pager.writeRun(m_first, m_pages);
+        m_pages.clear();
+    }
+
+private:
+    IndexPager &m_pager;
+    quint32 m_first = 0;
+    std::vector<IndexPage> m_pages;
+};
+
+bool entryLess(const IndexFile::Entry &a, const IndexFile::Entry &b)
+{
+    return btree::compareEntries(a.first, quint32(a.second), b.first, quint32(b.second)) < 0;
+}
+
+} // namespace
+
+void BtreeIndex::buildTag(const TagInfo &info, std::vector<Entry> entries)
+{
+    if (info.name.isEmpty() || info.name.size() > 10)
+        throw XbaseError(XbaseError::InvalidArgument, QStringLiteral("Invalid tag name \"%1\".").arg(info.name));
+    for (const Entry &e : entries)
+        btree::checkEntry(e.first, e.second);
+    std::sort(entries.begin(), entries.end(), entryLess);
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+
+    Scope scope(*m_pager, Access::Write);
+    IndexHeader &h = m_pager->header();
+    const int existing = h.find(info.name);
+    std::vector<quint32> reuse;
+    if (existing >= 0)
+        collectPages(h.tags[size_t(existing)], &reuse);
+    std::sort(reuse.begin(), reuse.end());
+
+    IndexTag t;
+    t.name = info.name;
+    t.expression = info.expression;
+    t.filter = info.filter;
+    t.descending = info.descending;
+    t.serial = h.nextSerial;
+    t.entries = entries.size();
+    {
+        // Refuse before writing anything when the directory would not fit its page.
+        IndexHeader trial = h;
+        if (existing >= 0)
+            trial.tags[size_t(existing)] = t;
+        else
+            trial.tags.push_back(t);
+        if (!trial.encode())
+            throw XbaseError(XbaseError::InvalidArgument,
+                             QStringLiteral("The tag directory of index file \"%1\" is full.").arg(path()));
+    }
+
+    m_pager->beginUpdate();
+    writeTree(t, entries, std::move(reuse));
+    ++h.nextSerial;
+    if (existing >= 0)
+        h.tags[size_t(existing)] = t;
+    else
+        h.tags.push_back(t);
+    m_pager->commit();
+    m_pager->dropCache();
+}
+
+void BtreeIndex::writeTree(IndexTag &tag, const std::vector<Entry> &entries, std::vector<quint32> reuse)
+{
+    size_t reused = 0;
+    auto take = [&] { return reused < reuse.size() ? reuse[reused++] : m_pager->allocate(); };
+    PageBatch batch(*m_pager);
+
+    // A node of the level being built: its page and the index of its lowest entry.
+    struct Node {
+        quint32 page;
+        size_t entry;
+    };
+    std::vector<Node> level;
+
+    std::vector<size_t> starts;
+    int used = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int size = IndexPage::entrySize(PageKind::Leaf, entries[i].first.size()) + 2;
+        if (i == 0 || used + size > FillTarget) {
+            starts.push_back(i);
+            used = 0;
+        }
+        used += size;
+    }
+    if (starts.empty())
+        starts.push_back(0); // an empty tag is one empty leaf
+    std::vector<quint32> numbers(starts.size());
+    for (quint32 &n : numbers)
+        n = take();
+    for (size_t j = 0; j < starts.size(); ++j) {
+        IndexPage p(PageKind::Leaf, tag.serial);
+        const size_t end = j + 1 < starts.size() ? starts[j + 1] : entries.size();
+        for (size_t i = starts[j]; i < end; ++i)
+            p.insert(p.count(), entries[i].first, quint32(entries[i].second));
+        p.setLeft(j > 0 ? numbers[j - 1] : 0);
+        p.setRight(j + 1 < numbers.size() ? numbers[j + 1] : 0);
+        batch.add(numbers[j], p);
+        level.push_back({numbers[j], starts[j]});
+    }
+
+    quint16 height = 1;
+    while (level.size() > 1) {
+        std::vector<size_t> groups;
+        used = 0;
+        for (size_t c = 0; c < level.size(); ++c) {
+            const int size = IndexPage::entrySize(PageKind::Branch, entries[level[c].entry].first.size()) + 2;
+            if (c == 0 || used + size > FillTarget) {
+                groups.push_back(c); // the leftmost child of a branch needs no separator
+                used = 0;
+                continue;
+            }
+            used += size;
+        }
+        if (groups.size() > 1 && groups.back() == level.size() - 1)
+            --groups.back(); // no branch with a lone child
+        std::vector<Node> up;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const size_t end = g + 1 < groups.size() ? groups[g + 1] : level.size();
+            IndexPage b(PageKind::Branch, tag.serial);
+            b.setLeft(level[groups[g]].page);
+            for (size_t c = groups[g] + 1; c < end; ++c) {
+                const Entry &e = entries[level[c].entry];
+                b.insert(b.count(), e.first, quint32(e.second), level[c].page);
+            }
+            const quint32 number = take();
+            batch.add(number, b);
+            up.push_back({number, level[groups[g]].entry});
+        }
+        level = std::move(up);
+        ++height;
+    }
+    batch.flush();
+    for (size_t i = reused; i < reuse.size(); ++i)
+        m_pager->release(reuse[i]);
+    tag.root = level.front().page;
+    tag.height = height;
+}
+
+void BtreeIndex::collectPages(const IndexTag &tag, std::vector<quint32> *pages) const
+{
+    std::vector<std::pair<quint32, int>> stack{{tag.root, 1}};
+    while (!stack.empty()) {
+        const auto [number, level] = stack.back();
+        stack.pop_back();
+        pages->push_back(number);
+        if (pages->size() > m_pager->header().pageCount)
+            m_pager->damaged(QStringLiteral("tag %1 holds more pages than the file").arg(tag.name));
+        if (level == tag.height) {
+            // Leaves are only checked, not cached: a rebuild is about to overwrite them.
+            QString why;
+            const std::optional<IndexPage> leaf = m_pager->readUncached(number, &why);
+            if (!leaf)
+                m_pager->damaged(why);
+            if (!leaf->isLeaf() || leaf->owner() != tag.serial)
+                m_pager->damaged(QStringLiteral("page %1 does not belong where tag %2 points").arg(number).arg(tag.name));
+            continue;
+        }
+        const IndexPage &p = treePage(tag, number, level);
+        for (int i = -1; i < p.count(); ++i)
+            stack.push_back({p.child(i), level + 1});
+    }
+}
+
+void BtreeIndex::removeTag(const QString &name)
+{
+    Scope scope(*m_pager, Access::Write);
+    IndexHeader &h = m_pager->header();
+    const IndexTag &t = tagFor(name);
+    std::vector<quint32> pages;
+    collectPages(t, &pages);
+    m_pager->beginUpdate();
+    for (quint32 n : pages)
+        m_pager->release(n);
+    h.tags.erase(h.tags.begin() + h.find(name));
+    m_pager->commit();
+}
+
+void BtreeIndex::removeAllTags()
+{
+    Scope scope(*m_pager, Access::Write);
+    m_pager->beginUpdate();
+    m_pager->reset();
+    m_pager->commit();
+}
+
+} // namespace remit

@@ -1,0 +1,20 @@
+#include "platform/xbase/index_file.h"
+
+#include "platform/xbase/btree_index.h"
+
+namespace remit {
+
+std::unique_ptr<IndexFile> IndexFile::open(const QString &path)
+{
+    std::unique_ptr<btree::IndexPager> pager = btree::IndexPager::open(path, nullptr);
+    if (!pager)
+        return nullptr;
+    return std::make_unique<BtreeIndex>(std::move(pager));
+}
+
+std::unique_ptr<IndexFile> IndexFile::create(const QString &path)
+{
+    return std::make_unique<BtreeIndex>(btree::IndexPager::create(path));
+}
+
+} // namespace remit

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/xbase/index_header.h"
+#include "platform/xbase/index_page.h"
+#include "platform/xbase/index_page_arena.h"
+#include "platform/xbase/index_page_heads.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace remit::btree {
+
+// The index file as pages: the descriptor, the file lock, the header and a cache of pages.
+//
+// Every operation runs inside a Scope, which takes the file's lock and then compares the header's
+// change counter with the one the cache was filled under; when another process changed the file,
+// the cache is dropped and the header read again. An update marks the file as being updated, writes
+// its pages, and writes the header last, which clears the mark and bumps the counter.
+class IndexPager {
+public:
+    enum class Access { Read, Write };
+
+    class Scope {
+    public:
+        Scope(IndexPager &pager, Access access);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        IndexPager &m_pager;
+    };
+
+    // Null (with the reason) when the file is missing, not ours, or its header is not sound.
+    static std::unique_ptr<IndexPager> open(const QString &path, QString *why);
+    // An empty file with no tags, created or truncated under the lock.
+    static std::unique_ptr<IndexPager> create(const QString &path);
+    ~IndexPager();
+
+    const QString &path() const { return m_path; }
+    IndexHeader &header() { return m_header; }
+
+    // A page through the cache; checked (checksum, layout) when read from the file.
+    const IndexPage &page(quint32 number);
+    // The search aid of page `number` (read through the cache); valid until the page changes.
+    const PageHeads &heads(quint32 number);
+    // A page only when it is in the cache already.
+    const IndexPage *cached(quint32 number) const;
+    // Grows whenever the cache is dropped, so callers can tell whether page numbers they kept still mean the same.
+    quint64 generation() const { return m_generation; }
+    qint64 fileSize() const;
+    // A page read past the cache, for walks over the whole file; nullopt (with the reason) when damaged.
+    std::optional<IndexPage> readUncached(quint32 number, QString *why) const;
+
+    // The first write of an update: marks the file so a crash part way through is seen as damage.
+    void beginUpdate();
+    void write(quint32 number, IndexPage page);
+    // Pages with consecutive numbers from `first`, written with one call; not kept in the cache.
+    void writeRun(quint32 first, std::vector<IndexPage> &pages);
+    quint32 allocate();
+    void release(quint32 number);
+    // Frees every page and empties the directory, keeping the change counter running.
+    void reset();
+    // The last write of an update: the header with the new counter.
+    void commit();
+
+    // Reads the header again whatever the counter says, for a check that trusts nothing in memory.
+    void reload() { loadHeader(); }
+    // Drops the cache, e.g. after a bulk build wrote past it.
+    void dropCache();
+    [[noreturn]] void damaged(const QString &what) const;
+
+private:
+    IndexPager(const QString &path, int fd);
+    void lock(Access access);
+    void unlock();
+    void refresh();
+    void startEmpty();
+    void loadHeader();
+    void forget();
+    void readAt(char *buffer, qint64 size, qint64 offset) const;
+    void writeAt(const char *buffer, qint64 size, qint64 offset);
+    void trimCache();
+
+    QString m_path;
+    int m_fd = -1;
+    bool m_writable = true;
+    int m_depth = 0;
+    bool m_updateOpen = false;
+    quint64 m_generation = 1;
+    IndexHeader m_header;
+    bool m_headerValid = false;
+    // Indexed by page number. A slot holds its page only while its generation is the current one, so
+    // dropping the cache is one increment and the buffers are used again.
+    struct Slot {
+        quint64 generation = 0;
+        IndexPage *page = nullptr; // from m_arena
+        PageHeads heads;
+        bool headsBuilt = false;
+    };
+    PageArena m_arena; // outlives the slots that point into it
+    std::vector<Slot> m_slots;
+    Slot &slot(quint32 number);
+    size_t m_buffers = 0;
+};
+
+} // namespace remit::btree

@@ -1,0 +1,247 @@
+#include "platform/xbase/record_codec.h"
+
+#include "platform/xbase/code_page.h"
+#include "platform/xbase/memo_file.h"
+#include "platform/xbase/xbase_error.h"
+
+#include <QtEndian>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace remit {
+
+namespace {
+
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+double parseNumber(const char *p, int width)
+{
+    int b = 0;
+    int e = width;
+    while (b < e && (p[b] == ' ' || p[b] == '\0'))
+        ++b;
+    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
+        --e;
+    if (b < e && p[b] == '+')
+        ++b;
+    double v = 0;
+    // A field full of '*' is how the platform marks an overflow; it reads as 0 like a blank one.
+    std::from_chars(p + b, p + e, v);
+    return v;
+}
+
+void putNumber(char *out, int width, int decimals, double v)
+{
+    if (v == 0)
+        v = 0; // no "-0.00"
+    const QByteArray text = QByteArray::number(v, 'f', decimals);
+    const int n = int(text.size());
+    if (n > width)
+        throw XbaseError(XbaseError::NumericOverflow, QStringLiteral("Numeric overflow. Data was lost."));
+    memset(out, ' ', size_t(width - n));
+    memcpy(out + width - n, text.constData(), size_t(n));
+}
+
+bool isMemo(char type)
+{
+    return type == 'M' || type == 'G' || type == 'W' || type == 'P';
+}
+
+} // namespace
+
+quint32 RecordCodec::memoBlock(const char *record, int field) const
+{
+    const char *p = record + m_header->offsets.at(field);
+    if (!m_header->memoPointersAsDigits)
+        return qFromLittleEndian<quint32>(p);
+    const int width = m_header->schema.at(field).width;
+    quint32 block = 0;
+    for (int i = 0; i < width; ++i) {
+        if (p[i] >= '0' && p[i] <= '9')
+            block = block * 10 + quint32(p[i] - '0');
+    }
+    return block;
+}
+
+Value RecordCodec::decode(const char *record, int field) const
+{
+    const Field &f = m_header->schema.at(field);
+    const int bit = m_header->nullBits.at(field);
+    if (bit >= 0 && (quint8(record[m_header->nullFlagsOffset + bit / 8]) >> (bit % 8)) & 1)
+        return Value::null(f.valueType());
+    const char *p = record + m_header->offsets.at(field);
+    switch (f.type) {
+    case 'C': return Value(f.binary ? bytesAsText(p, f.width) : m_codePage->decode(p, f.width));
+    case 'N':
+    case 'F': return Value(parseNumber(p, f.width), f.decimals);
+    case 'I': return Value(qFromLittleEndian<qint32>(p));
+    case 'B': {
+        double d;
+        memcpy(&d, p, sizeof d); // little-endian like the machine
+        return Value(d, f.decimals);
+    }
+    case 'Y': return Value::currency(qFromLittleEndian<qint64>(p));
+    case 'D': {
+        const int y = digits(p, 4), m = digits(p + 4, 2), d = digits(p + 6, 2);
+        return Value(y > 0 && m > 0 && d > 0 ? QDate(y, m, d) : QDate());
+    }
+    case 'T': {
+        const qint32 day = qFromLittleEndian<qint32>(p);
+        const qint32 ms = qFromLittleEndian<qint32>(p + 4);
+        if (day <= 0)
+            return Value(QDateTime());
+        return Value(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(qBound(0, ms, 86399999))));
+    }
+    case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+    default: break;
+    }
+    // memo kinds
+    const quint32 block = memoBlock(record, field);
+    const QByteArray data = (block && m_memo) ? m_memo->read(block) : QByteArray();
+    if (f.valueType() == Value::Type::Binary)
+        return Value::binary(data);
+    return Value::memo(m_codePage->decode(data));
+}
+
+Record RecordCodec::decodeAll(const char *record) const
+{
+    Record values;
+    values.reserve(m_header->schema.count());
+    for (int i = 0; i < m_header->schema.count(); ++i)
+        values.append(decode(record, i));
+    return values;
+}
+
+QByteArray RecordCodec::blankRecord() const
+{
+    QByteArray record(m_header->recordLength, ' ');
+    for (int i = 0; i < m_header->schema.count(); ++i) {
+        const Field &f = m_header->schema.at(i);
+        char *p = record.data() + m_header->offsets.at(i);
+        switch (f.type) {
+        case 'I':
+        case 'B':
+        case 'Y':
+        case 'T': memset(p, 0, size_t(f.width)); break;
+        case 'L': p[0] = 'F'; break;
+        default:
+            if (isMemo(f.type) && !m_header->memoPointersAsDigits)
+                memset(p, 0, size_t(f.width));
+            break;
+        }
+    }
+    if (m_header->nullFlagsOffset >= 0)
+        memset(record.data() + m_header->nullFlagsOffset, 0, size_t(m_header->nullFlagsWidth));
+    return record;
+}
+
+void RecordCodec::setNull(char *record, int field, bool null) const
+{
+    const int bit = m_header->nullBits.at(field);
+    if (bit < 0)
+        return;
+    auto &byte = reinterpret_cast<quint8 &>(record[m_header->nullFlagsOffset + bit / 8]);
+    if (null)
+        byte |= quint8(1u << (bit % 8));
+    else
+        byte &= quint8(~(1u << (bit % 8)));
+}
+
+void RecordCodec::encode(char *record, int field, const Value &value, const char *oldRecord) const
+{
+    const Field &f = m_header->schema.at(field);
+    char *p = record + m_header->offsets.at(field);
+    setNull(record, field, value.isNull());
+    if (value.isNull()) {
+        // A null keeps the blank bytes of its type under the null bit.
+        switch (f.type) {
+        case 'I':
+        case 'B':
+        case 'Y':
+        case 'T': memset(p, 0, size_t(f.width)); break;
+        default:
+            if (isMemo(f.type) && !m_header->memoPointersAsDigits)
+                memset(p, 0, size_t(f.width));
+            else
+                memset(p, ' ', size_t(f.width));
+        }
+        return;
+    }
+    switch (f.type) {
+    case 'C':
+        if (f.binary) {
+            const QByteArray bytes = textAsBytes(value.text()).leftJustified(f.width, ' ', true);
+            memcpy(p, bytes.constData(), size_t(f.width));
+        } else {
+            m_codePage->encodeInto(value.text(), p, f.width);
+        }
+        return;
+    case 'N':
+    case 'F': putNumber(p, f.width, f.decimals, value.number()); return;
+    case 'I': qToLittleEndian<qint32>(qint32(std::lround(value.number())), p); return;
+    case 'B': {
+        const double d = value.number();
+        memcpy(p, &d, sizeof d);
+        return;
+    }
+    case 'Y': qToLittleEndian<qint64>(value.currencyUnits(), p); return;
+    case 'D': {
+        const QDate d = value.date();
+        if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+            memset(p, ' ', 8);
+            return;
+        }
+        const QByteArray text = QByteArray::number(d.year()).rightJustified(4, '0') +
+                                QByteArray::number(d.month()).rightJustified(2, '0') +
+                                QByteArray::number(d.day()).rightJustified(2, '0');
+        memcpy(p, text.constData(), 8);
+        return;
+    }
+    case 'T': {
+        const QDateTime t = value.dateTime();
+        if (!t.isValid()) {
+            memset(p, 0, 8);
+            return;
+        }
+        qToLittleEndian<qint32>(qint32(t.date().toJulianDay()), p);
+        qToLittleEndian<qint32>(t.time().msecsSinceStartOfDay(), p + 4);
+        return;
+    }
+    case 'L': p[0] = value.logical() ? 'T' : 'F'; return;
+    default: break;
+    }
+    // memo kinds
+    const bool binary = f.valueType() == Value::Type::Binary;
+    const QByteArray data = binary ? value.bytes() : m_codePage->encode(value.text());
+    quint32 block = 0;
+    if (!data.isEmpty()) {
+        const quint32 old = oldRecord ? memoBlock(oldRecord, field) : 0;
+        if (old && m_memo && m_memo->read(old) == data)
+            block = old;
+        else if (m_memo)
+            block = m_memo->write(data, binary);
+        else
+            throw XbaseError(XbaseError::TableCorrupt, QStringLiteral("The table has no memo file for field %1.").arg(f.name));
+    }
+    if (m_header->memoPointersAsDigits) {
+        if (block)
+            memcpy(p, QByteArray::number(block).rightJustified(f.width, ' ').constData(), size_t(f.width));
+        else
+            memset(p, ' ', size_t(f.width));
+    } else {
+        qToLittleEndian<quint32>(block, p);
+    }
+}
+
+} // namespace remit

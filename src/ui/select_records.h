@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/xbase/work_area.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace remit {
+
+class DataSession;
+
+// The record marker a window keeps as `SRec`: sets and clears a numeric mark field (1 = marked) in
+// the rows of a cursor of the window's session.
+class select_records {
+public:
+    enum Mode {
+        Toggle = 1,       // the current row
+        MarkAll = 2,
+        UnmarkAll = 3,
+        InvertAll = 4,
+        ToggleUp = 5,     // then one row back
+        ToggleDown = 6,   // then one row on
+        MarkToHere = 7,   // first row .. current row; ends on the first
+        MarkFromHere = 8, // current row .. last row; ends on the last
+    };
+
+    select_records(DataSession *session = nullptr, std::function<void()> refresh = {})
+        : m_session(session), m_refresh(std::move(refresh)) {}
+    void setSession(DataSession *session) { m_session = session; }
+    void setRefresh(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+
+    // `lcKeyField`: the mark field; `lcAlias`: the cursor (the session's current one when empty);
+    // `lcBlock`: which rows may change (all when not given). False when nothing could be done: no
+    // field name, a cursor that is not open or stands at its end, a field that is not numeric.
+    // Other modes than 1..8 change nothing. The selected cursor is the same afterwards.
+    bool SelRec(const QString &lcKeyField, int lnMode = Toggle, const QString &lcAlias = {},
+                const AreaCondition &lcBlock = {});
+
+private:
+    DataSession *m_session;
+    std::function<void()> m_refresh;
+};
+
+} // namespace remit

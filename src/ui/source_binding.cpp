@@ -1,0 +1,38 @@
+#include "ui/source_binding.h"
+
+#include "core/prompter.h"
+#include "ui/aform.h"
+#include "ui/key_preview.h"
+
+namespace remit {
+
+Value SourceBinding::read()
+{
+    const Value value = m_source.read(KeyPreviewFilter::formOf(m_control));
+    if (!value.isNull() || value.type() != Value::Type::Logical)
+        m_like = value;
+    return value;
+}
+
+bool SourceBinding::write(const Value &value)
+{
+    aform *form = KeyPreviewFilter::formOf(m_control);
+    QString error;
+    if (m_source.write(form, value, &error))
+        return true;
+    if (!error.isEmpty() && form && form->context().prompter) {
+        MessageSpec spec;
+        spec.text = error;
+        spec.caption = QStringLiteral("ОШИБКА!");
+        spec.icon = MsgIcon::Stop;
+        form->context().prompter->message(spec);
+    }
+    return false;
+}
+
+int SourceBinding::fieldWidth() const
+{
+    return m_source.fieldWidth(KeyPreviewFilter::formOf(m_control));
+}
+
+} // namespace remit

@@ -1,0 +1,289 @@
+#include "installation_builder.h"
+
+#include "seed_file.h"
+#include "seed_value.h"
+
+#include "platform/os/ini_file.h"
+#include "platform/os/paths.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/xbase_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace remit {
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+// A folder CONFIG.INI names relative to the program directory; absolute ones, other drives and
+// network shares belong to the administrator.
+bool isLocalFolder(const QString &path)
+{
+    return !path.isEmpty() && !path.contains(QLatin1Char(':')) && !path.startsWith(QLatin1Char('\\'))
+        && !path.startsWith(QLatin1Char('/'));
+}
+
+// The folders of the settings that name folders. The import key may list several.
+QStringList configuredFolders(const IniFile &ini)
+{
+    QStringList folders;
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    folders += ini.value(QStringLiteral("Options"), QStringLiteral("PathImport")).split(separators, Qt::SkipEmptyParts);
+    const std::pair<const char *, const char *> keys[] = {
+        {"Options", "PathExport"}, {"Station", "PathInOut"}, {"Station", "PathKey"}, {"Station", "ClientPathOut"},
+        {"SHM", "Path"}, {"Database", "ArchOutDir"}, {"Bank", "PathImport"},
+    };
+    for (const auto &[section, key] : keys)
+        folders << ini.value(QString::fromLatin1(section), QString::fromLatin1(key));
+    return folders;
+}
+
+// The key of an index tag from its stored expression: a field by name, or the deletion mark, which
+// the table hands its key functions after the row's values.
+KeyFunction bindKey(const QString &expression, const Schema &schema)
+{
+    const QString e = expression.trimmed();
+    if (e.compare(QLatin1String("DELETED()"), Qt::CaseInsensitive) == 0) {
+        const int mark = schema.count();
+        return [mark](const Record &r) { return encodeKey(r.value(mark)); };
+    }
+    return fieldKeyBinder(e, schema, "windows-1251");
+}
+
+// The path of the entry of `dir` called `name` whatever the case of its letters, or empty.
+QString entryPath(const QString &dir, const QString &name)
+{
+    const QString found = Paths::findEntry(dir, name);
+    return found.isEmpty() ? QString() : dir + QLatin1Char('/') + found;
+}
+
+void removeTableFiles(const QString &dbfPath)
+{
+    const QFileInfo info(dbfPath);
+    for (const char *ext : {".dbf", ".fpt", ".cdx"})
+        QFile::remove(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QString::fromLatin1(ext));
+}
+
+} // namespace
+
+InstallationBuilder::InstallationBuilder(const QString &source, const QString &target, const QDateTime &now)
+    : m_source(QDir(source).absolutePath()), m_target(QDir(target).absolutePath()), m_now(now)
+{
+}
+
+void InstallationBuilder::run()
+{
+    if (!QFileInfo(m_source + QStringLiteral("/seed")).isDir())
+        fail(QStringLiteral("%1 holds no seed folder: not a default installation").arg(m_source));
+    const QList<TableLayout> tables = SchemaCatalog::shippedTables();
+    const QHash<QString, SeedRows> seeds = readSeeds(tables);
+
+    makeFolders();
+    QStringList created;
+    for (const TableLayout &t : tables) {
+        const auto seed = seeds.constFind(t.name);
+        if (!entryPath(m_base, t.name + QStringLiteral(".dbf")).isEmpty()) {
+            m_report << QStringLiteral("table %1: kept as it is").arg(t.name);
+            continue;
+        }
+        makeTable(t, seed == seeds.constEnd() ? nullptr : &seed.value());
+        created << t.name;
+    }
+    buildTags(created);
+}
+
+void InstallationBuilder::makeFolders()
+{
+    if (!QDir().mkpath(m_target))
+        fail(QStringLiteral("cannot create %1").arg(m_target));
+    copyFiles(m_source, m_target);
+
+    const QString config = entryPath(m_target, QStringLiteral("CONFIG.INI"));
+    const IniFile ini(config.isEmpty() ? m_target + QStringLiteral("/CONFIG.INI") : config);
+    QString base = ini.value(QStringLiteral("Options"), QStringLiteral("BasePath"));
+    if (base.isEmpty())
+        base = QStringLiteral("BASE\\");
+    Paths paths(m_target);
+    paths.setBasePath(base);
+    m_base = paths.base();
+
+    QStringList folders = {QStringLiteral("DATA"), QStringLiteral("LOG"), QStringLiteral("TEMP"),
+                           QStringLiteral("REPORTS"), QStringLiteral("BITMAPS")};
+    for (const QString &f : configuredFolders(ini)) {
+        if (isLocalFolder(f))
+            folders << f;
+    }
+    if (!QDir().mkpath(m_base))
+        fail(QStringLiteral("cannot create %1").arg(m_base));
+    for (const QString &f : folders) {
+        const QString path = paths.native(f);
+        if (!QFileInfo(path).isDir()) {
+            if (!QDir().mkpath(path))
+                fail(QStringLiteral("cannot create %1").arg(path));
+            m_report << QStringLiteral("folder %1").arg(QDir(m_target).relativeFilePath(path));
+        }
+    }
+}
+
+void InstallationBuilder::copyFiles(const QString &from, const QString &to)
+{
+    const bool top = from == m_source;
+    const QDir dir(from);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        // The seed rows go into tables, not into the installation; dot files, notes and the scripts
+        // that draw pictures belong to the source tree.
+        const QString name = entry.fileName();
+        if ((top && name == QLatin1String("seed")) || name.startsWith(QLatin1Char('.'))
+            || name.endsWith(QLatin1String(".py")) || name.startsWith(QLatin1String("README")))
+            continue;
+        const QString existing = entryPath(to, entry.fileName());
+        const QString dest = existing.isEmpty() ? to + QLatin1Char('/') + entry.fileName() : existing;
+        if (entry.isDir()) {
+            if (!QDir().mkpath(dest))
+                fail(QStringLiteral("cannot create %1").arg(dest));
+            copyFiles(entry.absoluteFilePath(), dest);
+        } else if (existing.isEmpty()) {
+            if (!QFile::copy(entry.absoluteFilePath(), dest))
+                fail(QStringLiteral("cannot copy %1 to %2").arg(entry.absoluteFilePath(), dest));
+            // The program writes its settings back; a copy of a read-only checkout must stay writable.
+            QFile::setPermissions(dest, QFile::permissions(dest) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            m_report << QStringLiteral("file %1").arg(QDir(m_target).relativeFilePath(dest));
+        }
+    }
+}
+
+QHash<QString, InstallationBuilder::SeedRows> InstallationBuilder::readSeeds(const QList<TableLayout> &tables) const
+{
+    const QDir seedDir(m_source + QStringLiteral("/seed"));
+    QHash<QString, SeedRows> seeds;
+    for (const QString &file : seedDir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+        const QString name = QFileInfo(file).completeBaseName();
+        auto t = std::find_if(tables.begin(), tables.end(), [&](const TableLayout &l) { return l.name == name; });
+        if (t == tables.end())
+            fail(QStringLiteral("%1: no table of the installation is called %2").arg(seedDir.filePath(file), name));
+        seeds.insert(t->name, readSeed(*t, seedDir.filePath(file)));
+    }
+    return seeds;
+}
+
+InstallationBuilder::SeedRows InstallationBuilder::readSeed(const TableLayout &table, const QString &path) const
+{
+    const SeedFile file = SeedFile::read(path);
+    const Schema &schema = table.schema;
+    QList<int> columnOf(schema.count(), -1);
+    for (int c = 0; c < file.columns.size(); ++c) {
+        const int f = schema.indexOf(file.columns[c]);
+        if (f < 0)
+            fail(QStringLiteral("%1:1: %2 has no field %3").arg(path, table.name, file.columns[c]));
+        if (columnOf[f] >= 0)
+            fail(QStringLiteral("%1:1: field %2 named twice").arg(path, file.columns[c]));
+        columnOf[f] = c;
+    }
+
+    SeedRows seed;
+    for (int r = 0; r < file.rows.size(); ++r) {
+        Record record;
+        try {
+            for (int f = 0; f < schema.count(); ++f) {
+                const Field &field = schema.at(f);
+                const QString cell = columnOf[f] >= 0 ? file.rows[r].at(columnOf[f]) : QString();
+                if (field.isAutoinc() && columnOf[f] >= 0 && cell.trimmed() != QString::number(field.autoincNext + r))
+                    fail(QStringLiteral("%1 is %2 where the table numbers this row %3")
+                             .arg(field.name, cell).arg(field.autoincNext + r));
+                // A key the table assigns is left to the table.
+                record.append(field.isAutoinc() ? Value::null(Value::Type::Number) : seedValue(field, cell, m_now));
+            }
+        } catch (const std::exception &e) {
+            fail(QStringLiteral("%1:%2: %3").arg(path).arg(file.lines[r]).arg(QString::fromStdString(e.what())));
+        }
+        seed.records.append(record);
+    }
+    return seed;
+}
+
+void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *seed)
+{
+    const QString path = m_base + QLatin1Char('/') + table.name + QStringLiteral(".dbf");
+    try {
+        auto t = Table::create(path, table.schema);
+        const int rows = seed ? int(seed->records.size()) : 0;
+        for (int r = 0; r < rows; ++r) {
+            const qint64 recno = t->append(seed->records[r]);
+            for (int f = 0; f < table.schema.count(); ++f) {
+                const Field &field = table.schema.at(f);
+                if (field.isAutoinc() && t->value(recno, f).number() != double(field.autoincNext + r))
+                    fail(QStringLiteral("%1: row %2 got %3 = %4").arg(table.name).arg(r + 1).arg(field.name,
+                                                                                                   t->value(recno, f).debugString()));
+            }
+        }
+        m_report << QStringLiteral("table %1: %2 rows").arg(table.name).arg(rows);
+    } catch (const XbaseError &e) {
+        removeTableFiles(path);
+        fail(QStringLiteral("%1: %2").arg(path, e.message()));
+    } catch (...) {
+        removeTableFiles(path);
+        throw;
+    }
+}
+
+void InstallationBuilder::buildTags(const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    const QString definitions = entryPath(m_base, QStringLiteral("v16.dbf"));
+    if (definitions.isEmpty())
+        fail(QStringLiteral("%1 has no v16.dbf with the index definitions").arg(m_base));
+
+    // Tag definitions per table, in the order of v16, which is the order the tags are made in.
+    QList<std::pair<QString, QList<std::pair<QString, QString>>>> wanted;
+    try {
+        TableOptions shared;
+        shared.mode = OpenMode::Shared;
+        auto v16 = Table::open(definitions, shared);
+        const Schema &s = v16->schema();
+        const int tableField = s.indexOf(QStringLiteral("v16__02")), tagField = s.indexOf(QStringLiteral("v16__03")),
+                  keyField = s.indexOf(QStringLiteral("v16__04"));
+        for (qint64 r = 1; r <= v16->recordCount(); ++r) {
+            if (v16->isDeleted(r))
+                continue;
+            const QString table = v16->value(r, tableField).text().trimmed();
+            if (!tables.contains(table, Qt::CaseInsensitive))
+                continue;
+            auto it = std::find_if(wanted.begin(), wanted.end(),
+                                   [&](const auto &w) { return w.first.compare(table, Qt::CaseInsensitive) == 0; });
+            if (it == wanted.end())
+                it = wanted.insert(wanted.end(), {table, {}});
+            it->second.append({v16->value(r, tagField).text().trimmed(), v16->value(r, keyField).text().trimmed()});
+        }
+    } catch (const XbaseError &e) {
+        fail(QStringLiteral("%1: %2").arg(definitions, e.message()));
+    }
+
+    for (const auto &[table, tags] : wanted) {
+        const QString path = entryPath(m_base, table + QStringLiteral(".dbf"));
+        try {
+            auto t = Table::open(path);
+            for (const auto &[tag, expression] : tags) {
+                KeyFunction key = bindKey(expression, t->schema());
+                if (!key)
+                    fail(QStringLiteral("%1: the key %2 of tag %3 is not a field of the table").arg(table, expression, tag));
+                t->addTag(tag, expression, key);
+            }
+            m_report << QStringLiteral("table %1: tags %2").arg(table, t->tagNames().join(QLatin1Char(' ')));
+        } catch (const XbaseError &e) {
+            fail(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+    }
+}
+
+} // namespace remit
