@@ -121,6 +121,10 @@ int main(int argc, char **argv)
     const QString bulkPath = dir.filePath("bulk.dbf");
     const QString singlePath = dir.filePath("single.dbf");
     std::printf("%lld rows of 200 bytes in %s\n", static_cast<long long>(rows), qPrintable(dir.path()));
+    // Without TZ the C library checks the time-zone file at every local date-time it makes, which
+    // every decoded T field and tag build over one pays for.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        std::printf("TZ is not set: each local date-time made costs a time-zone file check\n");
     const auto keyFor = [](const Schema &s, const char *field) { return fieldKeyBinder(QLatin1String(field), s, "windows-1251"); };
 
     const qint64 recordBytes = 200;

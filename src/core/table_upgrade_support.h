@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,22 @@ int textWidth(const Schema &schema, const QString &field);
 // null when both fail for whatever reason (in use, missing, unreadable).
 std::unique_ptr<Table> openForUpgrade(const UpgradeContext &context, const QString &name, bool exclusive = true);
 
+// A step that fails on the way (a full disk, a damaged table) is left for the next login; the
+// upgrade and the login go on.
+void reportSkipped(const char *step, const std::exception &error);
+template <typename Step>
+void guarded(const char *step, Step run)
+{
+    try {
+        run();
+    } catch (const std::exception &e) {
+        reportSkipped(step, e);
+    }
+}
+
+// A field as the catalogue defines it for the current layout of `table`.
+Field catalogField(const QString &table, const QString &field);
+
 // The table's layout with `names` appended where missing, and the sources restructure() wants.
 struct NewLayout {
     Schema schema;
@@ -36,6 +53,9 @@ struct NewLayout {
 };
 NewLayout sameLayout(const Schema &schema);
 void appendMissing(NewLayout &layout, const QList<Field> &fields);
+
+// A file of the base directory named as the configuration names the directory: "Base\v07.dbf".
+QString shownPath(const UpgradeContext &context, const QString &fileName);
 
 // The notice shown while a step works; cleared when the step ends, however it ends.
 class Notice {
@@ -79,5 +99,20 @@ Value fitted(const Field &field, const Value &value);
 // Writes `changes` (field index -> value) to the row when any of them differs from what it holds,
 // so a merge that finds nothing new leaves the file as it was.
 bool writeChanged(Table &table, qint64 recno, const QList<QPair<int, Value>> &changes);
+
+// Steps of dbf_upg that live in files of their own.
+// v20 and v20_: the two columns the lists gained; for v20 the stored copies are put on the list
+// for recoding before v20__18 appears.
+void upgradeLists(const UpgradeContext &context, const QString &name, bool withRecoding);
+// v07: the address columns of the older layout moved into v24. False after the message when v07
+// (or v24) cannot be had.
+bool moveAddresses(const UpgradeContext &context);
+
+// The stored incoming copies that still wait for their recoding, kept in the base directory from
+// the run that adds v20__18 until a run had the journal to itself.
+enum class RecodeList { Written, NothingToRecode, JournalUnavailable };
+RecodeList writeRecodeList(const UpgradeContext &context);
+bool recodeListPending(const UpgradeContext &context);
+QString recodeListPath(const UpgradeContext &context);
 
 } // namespace remit::upgrade

@@ -22,6 +22,7 @@ aform::aform(QWidget *self, const UiContext &context) : m_self(self), m_context(
     KeyPreviewFilter::ensureInstalled();
     m_self->setAutoFillBackground(true);
     m_self->setWindowTitle(QStringLiteral("Form2"));
+    m_self->setWindowIcon(pictureIcon(Icon));
 }
 
 aform::~aform() = default;

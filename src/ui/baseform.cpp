@@ -8,6 +8,7 @@
 #include "ui/list_navigation.h"
 #include "ui/main_toolbar.h"
 #include "ui/refresh_timer.h"
+#include "ui/resizable_walk.h"
 #include "ui/window_host.h"
 #include "ui/window_menu.h"
 #include "ui/window_state.h"
@@ -191,6 +192,9 @@ bool baseform::Init(int lnNumPad, const QString &lcPopUp)
     MainMenu = lcPopUp;
     initForm();
     setMenuRowEnabled(false);
+    // The design geometry becomes the base of later resizing.
+    adjustWindow(Resizable1, this, true);
+    m_resizerReady = true;
     if (context().oapp) {
         RestoreWindowPos();
         AddToMenu();
@@ -346,6 +350,8 @@ void baseform::RefreshForm()
 
 void baseform::Resize()
 {
+    if (m_resizerReady && !m_destroyed)
+        adjustWindow(Resizable1, this);
     update();
 }
 

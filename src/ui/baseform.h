@@ -2,6 +2,7 @@
 
 #include "ui/aform.h"
 #include "ui/nav_codes.h"
+#include "ui/resizable.h"
 
 #include <QWidget>
 
@@ -70,6 +71,8 @@ public:
 
     main_toolbar *ToolBar = nullptr; // the concrete list window creates it
     refresh_timer *RTimer;
+    // Re-lays out the controls that no Qt layout places when the window's size changes.
+    resizable Resizable1;
 
     // The load step: the session settings of a private session. False keeps the window from opening.
     virtual bool Load();
@@ -139,6 +142,7 @@ private:
     bool m_destroyed = false;
     bool m_releasing = false;
     bool m_active = false;
+    bool m_resizerReady = false;
 };
 
 } // namespace remit

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -173,6 +174,11 @@ void formdialiog::showEvent(QShowEvent *event)
         b->setDefault(false);
     }
     QDialog::showEvent(event);
+}
+
+void formdialiog::contextMenuEvent(QContextMenuEvent *event)
+{
+    RightClick(event->globalPos());
 }
 
 void formdialiog::closeEvent(QCloseEvent *event)

@@ -56,6 +56,7 @@ protected:
     QVBoxLayout *mainLayout() const { return m_layout; }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     // A dialog with a close box asks QueryUnload and keeps its Response; the others cancel.
     virtual bool hasCloseBox() const { return false; }
     void closeWindow() override;

@@ -1,6 +1,8 @@
 #include "ui/select_records.h"
 
 #include "platform/xbase/data_session.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/xbase_error.h"
 
 namespace remit {
 
@@ -96,6 +98,29 @@ bool select_records::SelRec(const QString &lcKeyField, int lnMode, const QString
     if (m_refresh)
         m_refresh();
     return true;
+}
+
+bool select_records::SelRec(const QString &lcKeyField, int lnMode, const QString &lcAlias, const QString &lcBlock)
+{
+    if (!m_session || lcBlock.trimmed().isEmpty())
+        return SelRec(lcKeyField, lnMode, lcAlias, AreaCondition());
+    WorkArea *area = lcAlias.isEmpty() ? m_session->selected() : m_session->find(lcAlias);
+    AreaCondition block;
+    if (area && !area->eof()) {
+        const QString text = lcBlock;
+        auto evaluate = [this, text](const WorkArea &row) {
+            EvalContext context(m_session, m_vars);
+            context.area = const_cast<WorkArea *>(&row);
+            return evaluateExpression(text, context);
+        };
+        try {
+            if (evaluate(*area).type() == Value::Type::Logical)
+                block = [evaluate](const WorkArea &row) { return evaluate(row).logical(); };
+        } catch (const XbaseError &) {
+            // Not a logical expression over this cursor: no limit, as the platform's type test has it.
+        }
+    }
+    return SelRec(lcKeyField, lnMode, lcAlias, block);
 }
 
 } // namespace remit

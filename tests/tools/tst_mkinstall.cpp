@@ -65,7 +65,8 @@ for name, fields in expected.items():
                 problems.append('%s.%s: %s(%d), expected %s(%d)' % (name, f[0], chr(kind), width, f[1], f[2]))
     seed = os.path.join(seeds, name + '.csv')
     rows = list(csv.DictReader(open(seed, encoding='utf-8'))) if os.path.exists(seed) else []
-    if len(t) != len(rows):
+    # v09 has no seed: its one row is the first administrator.
+    if len(t) != len(rows) + (name == 'v09'):
         problems.append('%s: %d rows, the seed has %d' % (name, len(t), len(rows)))
     byname = {f[0].lower(): f for f in fields}
     for i, (record, row) in enumerate(zip(t, rows)):

@@ -4,6 +4,7 @@
 #include "platform/xbase/cursor.h"
 #include "platform/xbase/data_session.h"
 #include "platform/xbase/vars.h"
+#include "platform/xbase/xbase_error.h"
 #include "ui/buttons.h"
 #include "ui/key_codes.h"
 #include "ui/main_toolbar.h"
@@ -153,6 +154,8 @@ bool demo_list_window::Load()
 
 bool demo_list_window::Init(int lnNumPad, const QString &lcPopUp)
 {
+    if (failInInit && baseform::Init(lnNumPad, lcPopUp))
+        throw XbaseError(XbaseError::FileNotFound, QStringLiteral("File 'v99.dbf' does not exist."));
     if (!baseform::Init(lnNumPad, lcPopUp) || refuseToOpen) {
         Destroy();
         return false;

@@ -59,6 +59,7 @@ public:
     cmdselrecord *SelStrip;
     // Set before Init to make the window refuse to open.
     bool refuseToOpen = false;
+    bool failInInit = false;
     int marked = 0;
     int reloads = 0;
     bool saveSucceeds = true;

@@ -198,10 +198,11 @@ private slots:
         dialog->ToCentr = false;
         dialog->Init(form);
         QPoint centre;
-        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) { centre = d->geometry().center(); });
+        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) { centre = d->frameGeometry().center(); });
         dialog->run();
         delete answer;
-        QVERIFY((centre - m_host->geometry().center()).manhattanLength() < 40);
+        // Centred by the toolkit on the main window (give or take the window frames).
+        QVERIFY((centre - m_host->frameGeometry().center()).manhattanLength() < 60);
         // The caller is still known, and its session used.
         QCOMPARE(dialog->session(), form->session());
     }

@@ -3,6 +3,7 @@
 #include "platform/os/ini_file.h"
 #include "platform/xbase/data_session.h"
 #include "platform/xbase/vars.h"
+#include "platform/xbase/xbase_error.h"
 #include "support/modal_answerer.h"
 #include "support/scripted_prompter.h"
 #include "test_host.h"
@@ -129,6 +130,16 @@ private slots:
         auto *window = new demo_list_window(m_context);
         window->refuseToOpen = true;
         QVERIFY(!baseform::open(window, 3, QStringLiteral("p_Sprav")));
+        QVERIFY(m_host->row->isEnabled());
+        QVERIFY(m_host->workspace()->subWindowList().isEmpty());
+        QVERIFY(!m_host->windowMenu()->exists());
+    }
+
+    void failingInitLeavesNothingBehind()
+    {
+        auto *window = new demo_list_window(m_context);
+        window->failInInit = true;
+        QVERIFY_THROWS_EXCEPTION(XbaseError, baseform::open(window, 3, QStringLiteral("p_Sprav")));
         QVERIFY(m_host->row->isEnabled());
         QVERIFY(m_host->workspace()->subWindowList().isEmpty());
         QVERIFY(!m_host->windowMenu()->exists());

@@ -78,6 +78,26 @@ private slots:
         QCOMPARE(marksOf(area), QStringLiteral("0101"));
     }
 
+    void selRecBlockAsExpression_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("logical expression") << "MOD(id, 2) = 1" << "10101";
+        QTest::newRow("not logical: no limit") << "id * 2" << "11111";
+        QTest::newRow("not an expression: no limit") << "id +* 2" << "11111";
+        QTest::newRow("empty: no limit") << "" << "11111";
+    }
+    void selRecBlockAsExpression()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, after);
+        DataSession session;
+        WorkArea &area = makeListCursor(session, 5);
+        select_records SRec(&session);
+        QVERIFY(SRec.SelRec(QStringLiteral("Flag_Sel"), 2, QStringLiteral("ListTest"), block));
+        QCOMPARE(marksOf(area), after);
+    }
+
     void selRecRefusesWithoutMarking_data()
     {
         QTest::addColumn<QString>("field");

@@ -25,6 +25,8 @@ public:
     void run();
     // What was done, one line per folder, file and table.
     const QStringList &report() const { return m_report; }
+    // The installation's base directory, native, once run() has made it.
+    const QString &basePath() const { return m_base; }
 
 private:
     struct SeedRows {

@@ -2,11 +2,13 @@
 
 #include "core/csfw.h"
 #include "core/csfw_tables.h"
+#include "core/forms/error_box_app.h"
 #include "core/forms/main_window.h"
 #include "core/forms/startup_refusal.h"
 #include "core/lavit_check.h"
 #include "core/program_globals.h"
 #include "core/shutdown.h"
+#include "core/table_upgrade_hook.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/data_session.h"
@@ -37,7 +39,8 @@ bool shmCheckNotBuilt()
 
 int runProgram(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The global error handler stands from here on.
+    ErrorCatchingApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(REMIT_VERSION));
     loadQtTranslations(&app);
 
@@ -73,6 +76,7 @@ int runProgram(int argc, char *argv[])
     services.vars = &vars;
     services.installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
     CSFW oapp(programDir, services);
+    app.attach(&oapp, &vars, &mainSession, services.prompter);
 
     PendingChecks checks;
     checks.lavit_chk = lavit_chk;
@@ -87,6 +91,7 @@ int runProgram(int argc, char *argv[])
             return false;
         }
     };
+    installLoginUpgrade(oapp, mainSession);
     oapp.services().applyEnvironment = [&] { env.Set(mainSession, &window, exitRoutine); };
     oapp.services().openAllTables = [&] { return OpenAllTables(mainSession, programDir, oapp.prompter()); };
 

@@ -66,25 +66,28 @@ IndexTag &BtreeIndex::tagFor(const QString &name) const
     return m_pager->header().tags[size_t(i)];
 }
 
-const IndexPage &BtreeIndex::treePage(const IndexTag &tag, quint32 number, int level) const
+const btree::PageHeads &BtreeIndex::treeHeads(const IndexTag &tag, quint32 number, int level) const
 {
     const btree::PageHeads &heads = m_pager->heads(number);
     const PageKind expected = level == tag.height ? PageKind::Leaf : PageKind::Branch;
     if (heads.kind() != expected || heads.owner() != tag.serial || level > tag.height)
         m_pager->damaged(QStringLiteral("page %1 does not belong where tag %2 points").arg(number).arg(tag.name));
+    return heads;
+}
+
+const IndexPage &BtreeIndex::treePage(const IndexTag &tag, quint32 number, int level) const
+{
+    treeHeads(tag, number, level);
     return m_pager->page(number);
 }
 
 quint32 BtreeIndex::descend(const IndexTag &tag, QByteArrayView key, quint32 recno, Path *path) const
 {
+    // The search aids alone answer, so a descent through cached pages touches little memory.
     quint32 number = tag.root;
     for (int level = 1;; ++level) {
-        // The search aid alone answers, so a descent through cached pages touches little memory.
-        const btree::PageHeads &heads = m_pager->heads(number);
-        const PageKind expected = level == tag.height ? PageKind::Leaf : PageKind::Branch;
-        if (heads.kind() != expected || heads.owner() != tag.serial)
-            m_pager->damaged(QStringLiteral("page %1 does not belong where tag %2 points").arg(number).arg(tag.name));
-        if (expected == PageKind::Leaf) {
+        const btree::PageHeads &heads = treeHeads(tag, number, level);
+        if (heads.kind() == PageKind::Leaf) {
             if (path)
                 path->push_back({number, -1});
             return number;
@@ -114,42 +117,44 @@ quint32 BtreeIndex::leafFor(const IndexTag &tag, QByteArrayView key, quint32 rec
 
 OrderPosition BtreeIndex::forwardFrom(const IndexTag &tag, quint32 leaf, int slot) const
 {
-    const IndexPage *p = &treePage(tag, leaf, tag.height);
+    const btree::PageHeads *p = &treeHeads(tag, leaf, tag.height);
     for (quint32 steps = 0; slot >= p->count(); ++steps) {
-        if (p->right() == 0)
+        const quint32 right = m_pager->page(leaf).right();
+        if (right == 0)
             return {};
         if (steps > m_pager->header().pageCount)
             m_pager->damaged(QStringLiteral("the leaves of tag %1 run in a circle").arg(tag.name));
-        leaf = p->right();
-        p = &treePage(tag, leaf, tag.height);
+        leaf = right;
+        p = &treeHeads(tag, leaf, tag.height);
         slot = 0;
     }
-    return {p->key(slot).toByteArray(), qint64(p->recno(slot))};
+    return {p->key(slot), qint64(p->recno(slot))};
 }
 
 OrderPosition BtreeIndex::backwardFrom(const IndexTag &tag, quint32 leaf, int slot) const
 {
-    const IndexPage *p = &treePage(tag, leaf, tag.height);
+    const btree::PageHeads *p = &treeHeads(tag, leaf, tag.height);
     for (quint32 steps = 0; slot < 0; ++steps) {
-        if (p->left() == 0)
+        const quint32 left = m_pager->page(leaf).left();
+        if (left == 0)
             return {};
         if (steps > m_pager->header().pageCount)
             m_pager->damaged(QStringLiteral("the leaves of tag %1 run in a circle").arg(tag.name));
-        leaf = p->left();
-        p = &treePage(tag, leaf, tag.height);
+        leaf = left;
+        p = &treeHeads(tag, leaf, tag.height);
         slot = p->count() - 1;
     }
-    return {p->key(slot).toByteArray(), qint64(p->recno(slot))};
+    return {p->key(slot), qint64(p->recno(slot))};
 }
 
 OrderPosition BtreeIndex::lastOf(const IndexTag &tag) const
 {
     quint32 number = tag.root;
     for (int level = 1;; ++level) {
-        const IndexPage &p = treePage(tag, number, level);
-        if (p.isLeaf())
-            return backwardFrom(tag, number, p.count() - 1);
-        number = p.child(p.count() - 1);
+        const btree::PageHeads &heads = treeHeads(tag, number, level);
+        if (heads.kind() == PageKind::Leaf)
+            return backwardFrom(tag, number, heads.count() - 1);
+        number = heads.child(heads.count() - 1);
     }
 }
 

@@ -56,6 +56,7 @@ private:
     btree::IndexTag &tagFor(const QString &name) const;
     // The page at `level` (1 is the root) of a tag, refused when it is not the kind or tag expected.
     const btree::IndexPage &treePage(const btree::IndexTag &tag, quint32 number, int level) const;
+    const btree::PageHeads &treeHeads(const btree::IndexTag &tag, quint32 number, int level) const;
     quint32 descend(const btree::IndexTag &tag, QByteArrayView key, quint32 recno, Path *path) const;
     quint32 leafFor(const btree::IndexTag &tag, QByteArrayView key, quint32 recno) const;
     OrderPosition forwardFrom(const btree::IndexTag &tag, quint32 leaf, int slot) const;

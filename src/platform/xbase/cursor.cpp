@@ -174,8 +174,11 @@ Order *Cursor::tag(const QString &name)
 Order *Cursor::addTag(const QString &name, KeyFunction key, bool descending)
 {
     auto built = std::make_unique<CursorTag>(name.trimmed(), std::move(key), descending);
+    std::vector<CursorTag::Entry> entries;
+    entries.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
-        built->insert(built->keyOf(keyInput(m_rows[i])), qint64(i + 1));
+        entries.emplace_back(built->keyOf(keyInput(m_rows[i])), qint64(i + 1));
+    built->load(std::move(entries));
     for (auto &t : m_tags) {
         if (t->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             t = std::move(built);

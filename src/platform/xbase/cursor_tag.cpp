@@ -1,5 +1,7 @@
 #include "platform/xbase/cursor_tag.h"
 
+#include <algorithm>
+
 namespace remit {
 
 CursorTag::CursorTag(const QString &name, KeyFunction key, bool descending)
@@ -7,37 +9,57 @@ CursorTag::CursorTag(const QString &name, KeyFunction key, bool descending)
 {
 }
 
-OrderPosition CursorTag::at(std::set<Entry>::const_iterator it, std::set<Entry>::const_iterator end)
+void CursorTag::load(std::vector<Entry> entries)
 {
-    if (it == end)
+    std::sort(entries.begin(), entries.end());
+    m_hintValid = false;
+    m_entries.clear();
+    for (Entry &e : entries)
+        m_entries.emplace_hint(m_entries.end(), std::move(e));
+}
+
+OrderPosition CursorTag::at(Iterator it) const
+{
+    if (it == m_entries.end()) {
+        m_hintValid = false;
         return {};
+    }
+    m_hint = it;
+    m_hintValid = true;
     return {it->first, it->second};
+}
+
+bool CursorTag::hinted(const OrderPosition &position) const
+{
+    return m_hintValid && m_hint->second == position.recno && m_hint->first == position.key;
 }
 
 OrderPosition CursorTag::first() const
 {
-    return at(m_entries.begin(), m_entries.end());
+    return at(m_entries.begin());
 }
 
 OrderPosition CursorTag::last() const
 {
     if (m_entries.empty())
         return {};
-    return at(std::prev(m_entries.end()), m_entries.end());
+    return at(std::prev(m_entries.end()));
 }
 
 OrderPosition CursorTag::next(const OrderPosition &from) const
 {
+    if (hinted(from))
+        return at(std::next(m_hint));
     // The entry `from` names may be gone (its row changed key): the next one is still well defined.
-    return at(m_entries.upper_bound({from.key, from.recno}), m_entries.end());
+    return at(m_entries.upper_bound({from.key, from.recno}));
 }
 
 OrderPosition CursorTag::prev(const OrderPosition &from) const
 {
-    auto it = m_entries.lower_bound({from.key, from.recno});
+    auto it = hinted(from) ? m_hint : m_entries.lower_bound({from.key, from.recno});
     if (it == m_entries.begin())
         return {};
-    return at(std::prev(it), m_entries.end());
+    return at(std::prev(it));
 }
 
 OrderPosition CursorTag::seek(const QByteArray &key, bool *found) const
@@ -45,7 +67,7 @@ OrderPosition CursorTag::seek(const QByteArray &key, bool *found) const
     const auto it = m_entries.lower_bound({key, 0});
     if (found)
         *found = it != m_entries.end() && it->first.startsWith(key);
-    return at(it, m_entries.end());
+    return at(it);
 }
 
 OrderPosition CursorTag::seekLast(const QByteArray &key, bool *found) const
@@ -67,7 +89,7 @@ OrderPosition CursorTag::seekLast(const QByteArray &key, bool *found) const
     --it;
     if (found)
         *found = it->first.startsWith(key);
-    return at(it, m_entries.end());
+    return at(it);
 }
 
 } // namespace remit

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace remit {
 
@@ -24,18 +25,36 @@ public:
     OrderPosition seek(const QByteArray &key, bool *found) const override;
     OrderPosition seekLast(const QByteArray &key, bool *found) const override;
 
+    using Entry = std::pair<QByteArray, qint64>;
+
     void insert(const QByteArray &key, qint64 recno) { m_entries.emplace(key, recno); }
-    void remove(const QByteArray &key, qint64 recno) { m_entries.erase({key, recno}); }
-    void clear() { m_entries.clear(); }
+    void remove(const QByteArray &key, qint64 recno)
+    {
+        m_hintValid = false;
+        m_entries.erase({key, recno});
+    }
+    void clear()
+    {
+        m_hintValid = false;
+        m_entries.clear();
+    }
+    // Replaces every entry at once: sorting first and appending in order is far cheaper than
+    // inserting a million keys one by one.
+    void load(std::vector<Entry> entries);
 
 private:
-    using Entry = std::pair<QByteArray, qint64>;
-    static OrderPosition at(std::set<Entry>::const_iterator it, std::set<Entry>::const_iterator end);
+    using Iterator = std::set<Entry>::const_iterator;
+    OrderPosition at(Iterator it) const;
+    // The entry `position` names, when the walk left off there: a walk through the order then
+    // costs one comparison per step instead of a search.
+    bool hinted(const OrderPosition &position) const;
 
     QString m_name;
     KeyFunction m_key;
     bool m_descending;
     std::set<Entry> m_entries;
+    mutable Iterator m_hint;
+    mutable bool m_hintValid = false;
 };
 
 } // namespace remit

@@ -37,19 +37,6 @@ int IndexPage::lowerBound(QByteArrayView key, quint32 recno) const
     return lo;
 }
 
-int IndexPage::upperBound(QByteArrayView key, quint32 recno) const
-{
-    int lo = 0, hi = count();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (compareAt(mid, key, recno) <= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 bool IndexPage::insert(int i, QByteArrayView key, quint32 recno, quint32 child)
 {
     const int size = entrySize(kind(), key.size());

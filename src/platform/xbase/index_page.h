@@ -15,7 +15,9 @@ namespace remit::btree {
 // so a cached page is searched in place without decoding.
 constexpr int PageSize = 4096;
 constexpr int PageHeaderSize = 24;
-constexpr int MaxKeyLength = 240;
+// Keys of 240 text bytes, the most the old platform's indexes took, plus the type byte every part
+// of an encoded key carries; the length byte on disk holds no more.
+constexpr int MaxKeyLength = 255;
 constexpr int PageCapacity = PageSize - PageHeaderSize;
 
 enum class PageKind : quint8 { Leaf = 1, Branch = 2, Free = 3 };
@@ -57,9 +59,9 @@ public:
     // Branch: the child holding entries from separator i up to separator i + 1; i == -1 is left().
     quint32 child(int i) const { return i < 0 ? left() : get32(entryOffset(i) + 5 + keyLength(i)); }
 
-    // The first entry not below (key, recno), and the first entry above it; count() when none.
+    // The first entry not below (key, recno); count() when none. Searches of cached pages go
+    // through their PageHeads instead.
     int lowerBound(QByteArrayView key, quint32 recno) const;
-    int upperBound(QByteArrayView key, quint32 recno) const;
     int compareAt(int i, QByteArrayView key, quint32 recno) const
     {
         return compareEntries(this->key(i), this->recno(i), key, recno);

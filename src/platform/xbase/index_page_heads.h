@@ -8,8 +8,9 @@ namespace remit::btree {
 
 // A search aid kept beside a cached page, never written. It holds what a descent needs in one
 // dense block: the page's kind, tag and count, the keys' common prefix, for every entry the next
-// eight key bytes as one number, and a branch's children. A binary search then reads that block
-// instead of jumping about the page, and looks at the page itself only where two heads tie.
+// eight key bytes as one number (its head), its key length and record, and a branch's children.
+// A binary search then reads that block instead of jumping about the page; it looks at the page
+// only where two heads tie and a key goes on past its head, which short keys never do.
 class PageHeads {
 public:
     void build(const IndexPage &page);
@@ -21,12 +22,17 @@ public:
 
     int lowerBound(QByteArrayView key, quint32 recno) const;
     int upperBound(QByteArrayView key, quint32 recno) const;
+    quint32 recno(int i) const { return quint32(aux(i)); }
+    QByteArray key(int i) const;
 
 private:
     // Negative when the key sorts before every entry, positive after every entry, 0 when it shares
     // the prefix; `head` is then the key's own head.
     int placeKey(QByteArrayView key, quint64 *head) const;
     static quint64 headOf(QByteArrayView key, qsizetype from);
+    // Entry i against the key whose head is `head`: the sign of entry minus key.
+    int compareAt(int i, quint64 head, QByteArrayView key, quint32 recno) const;
+    quint64 aux(int i) const { return m_words[size_t(m_auxAt + i)]; }
     const char *prefix() const { return reinterpret_cast<const char *>(m_words.data()); }
 
     const IndexPage *m_page = nullptr;
@@ -35,8 +41,9 @@ private:
     int m_count = 0;
     int m_prefixLength = 0;
     int m_headsAt = 0;
+    int m_auxAt = 0;
     int m_childrenAt = 0;
-    std::vector<quint64> m_words; // prefix bytes, heads, then children from -1 on
+    std::vector<quint64> m_words; // prefix bytes, heads, key length << 32 | record, children from -1 on
 };
 
 } // namespace remit::btree

@@ -166,7 +166,7 @@ void IndexPager::refresh()
     if (s.updating)
         damaged(QStringLiteral("an update was interrupted"));
     if (m_headerValid && s.changeCounter == m_header.changeCounter) {
-        trimCache();
+        m_cache.trim(CacheLimit);
         return;
     }
     loadHeader();
@@ -197,26 +197,12 @@ void IndexPager::forget()
 
 void IndexPager::dropCache()
 {
-    ++m_generation;
-}
-
-IndexPager::Slot &IndexPager::slot(quint32 number)
-{
-    if (number >= m_slots.size())
-        m_slots.resize(std::max<size_t>(number + 1, m_header.pageCount));
-    Slot &s = m_slots[number];
-    if (!s.page) {
-        s.page = new IndexPage();
-        ++m_buffers;
-    }
-    return s;
+    m_cache.clear();
 }
 
 const IndexPage *IndexPager::cached(quint32 number) const
 {
-    if (number >= m_slots.size() || m_slots[number].generation != m_generation)
-        return nullptr;
-    return m_slots[number].page;
+    return m_cache.find(number);
 }
 
 qint64 IndexPager::fileSize() const
@@ -226,21 +212,6 @@ qint64 IndexPager::fileSize() const
         throw XbaseError(XbaseError::AccessDenied,
                          QStringLiteral("Cannot read index file \"%1\": %2").arg(m_path, systemError()));
     return qint64(st.st_size);
-}
-
-void IndexPager::trimCache()
-{
-    if (m_buffers <= CacheLimit)
-        return;
-    const bool all = m_buffers > CacheLimit * 2;
-    for (Slot &s : m_slots) {
-        if (s.page && (all || s.generation != m_generation || s.page->kind() != PageKind::Branch)) {
-            delete s.page;
-            s.page = nullptr;
-            s.generation = 0;
-            --m_buffers;
-        }
-    }
 }
 
 void IndexPager::damaged(const QString &what) const
@@ -284,32 +255,25 @@ void IndexPager::writeAt(const char *buffer, qint64 size, qint64 offset)
 
 const IndexPage &IndexPager::page(quint32 number)
 {
-    if (const IndexPage *p = cached(number))
+    if (const IndexPage *p = m_cache.find(number))
         return *p;
     if (number == 0 || number >= m_header.pageCount)
         damaged(QStringLiteral("page %1 out of range").arg(number));
-    Slot &s = slot(number);
-    IndexPage &p = *s.page;
+    IndexPage &p = m_cache.fill(number);
     readAt(p.data(), PageSize, qint64(number) * PageSize);
     if (!p.checksumMatches())
         damaged(QStringLiteral("page %1 checksum mismatch").arg(number));
     const QString layout = p.checkLayout();
     if (!layout.isEmpty())
         damaged(QStringLiteral("page %1: %2").arg(number).arg(layout));
-    s.generation = m_generation;
-    s.headsBuilt = false;
+    m_cache.markCurrent(number);
     return p;
 }
 
 const PageHeads &IndexPager::heads(quint32 number)
 {
     page(number);
-    Slot &s = m_slots[number];
-    if (!s.headsBuilt) {
-        s.heads.build(*s.page);
-        s.headsBuilt = true;
-    }
-    return s.heads;
+    return m_cache.heads(number);
 }
 
 std::optional<IndexPage> IndexPager::readUncached(quint32 number, QString *why) const
@@ -345,18 +309,14 @@ void IndexPager::write(quint32 number, IndexPage page)
 {
     page.seal();
     writeAt(page.data(), PageSize, qint64(number) * PageSize);
-    Slot &s = slot(number);
-    *s.page = page;
-    s.generation = m_generation;
-    s.headsBuilt = false;
+    m_cache.store(number, page);
 }
 
 void IndexPager::writeRun(quint32 first, std::vector<IndexPage> &pages)
 {
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i].seal();
-        if (first + i < m_slots.size())
-            m_slots[first + i].generation = 0;
+        m_cache.forget(first + quint32(i));
     }
     writeAt(pages.front().data(), qint64(pages.size()) * PageSize, qint64(first) * PageSize);
 }

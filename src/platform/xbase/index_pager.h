@@ -2,8 +2,7 @@
 
 #include "platform/xbase/index_header.h"
 #include "platform/xbase/index_page.h"
-#include "platform/xbase/index_page_arena.h"
-#include "platform/xbase/index_page_heads.h"
+#include "platform/xbase/index_page_cache.h"
 
 #include <QString>
 
@@ -50,7 +49,7 @@ public:
     // A page only when it is in the cache already.
     const IndexPage *cached(quint32 number) const;
     // Grows whenever the cache is dropped, so callers can tell whether page numbers they kept still mean the same.
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_cache.generation(); }
     qint64 fileSize() const;
     // A page read past the cache, for walks over the whole file; nullopt (with the reason) when damaged.
     std::optional<IndexPage> readUncached(quint32 number, QString *why) const;
@@ -83,28 +82,15 @@ private:
     void forget();
     void readAt(char *buffer, qint64 size, qint64 offset) const;
     void writeAt(const char *buffer, qint64 size, qint64 offset);
-    void trimCache();
 
     QString m_path;
     int m_fd = -1;
     bool m_writable = true;
     int m_depth = 0;
     bool m_updateOpen = false;
-    quint64 m_generation = 1;
     IndexHeader m_header;
     bool m_headerValid = false;
-    // Indexed by page number. A slot holds its page only while its generation is the current one, so
-    // dropping the cache is one increment and the buffers are used again.
-    struct Slot {
-        quint64 generation = 0;
-        IndexPage *page = nullptr; // from m_arena
-        PageHeads heads;
-        bool headsBuilt = false;
-    };
-    PageArena m_arena; // outlives the slots that point into it
-    std::vector<Slot> m_slots;
-    Slot &slot(quint32 number);
-    size_t m_buffers = 0;
+    PageCache m_cache;
 };
 
 } // namespace remit::btree

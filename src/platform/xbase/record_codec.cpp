@@ -45,12 +45,19 @@ void putNumber(char *out, int width, int decimals, double v)
 {
     if (v == 0)
         v = 0; // no "-0.00"
-    const QByteArray text = QByteArray::number(v, 'f', decimals);
-    const int n = int(text.size());
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+    const int n = result.ec == std::errc() ? int(result.ptr - text) : width + 1;
     if (n > width)
         throw XbaseError(XbaseError::NumericOverflow, QStringLiteral("Numeric overflow. Data was lost."));
     memset(out, ' ', size_t(width - n));
-    memcpy(out + width - n, text.constData(), size_t(n));
+    memcpy(out + width - n, text, size_t(n));
+}
+
+void putDigits(char *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
 }
 
 bool isMemo(char type)
@@ -202,10 +209,9 @@ void RecordCodec::encode(char *record, int field, const Value &value, const char
             memset(p, ' ', 8);
             return;
         }
-        const QByteArray text = QByteArray::number(d.year()).rightJustified(4, '0') +
-                                QByteArray::number(d.month()).rightJustified(2, '0') +
-                                QByteArray::number(d.day()).rightJustified(2, '0');
-        memcpy(p, text.constData(), 8);
+        putDigits(p, d.year(), 4);
+        putDigits(p + 4, d.month(), 2);
+        putDigits(p + 6, d.day(), 2);
         return;
     }
     case 'T': {

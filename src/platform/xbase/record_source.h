@@ -10,7 +10,8 @@
 namespace remit {
 
 // The key function of an index tag: the key of a record, given its values. Tags built from
-// expression text get one from the evaluator.
+// expression text get one from the evaluator. Sources call it with the row's values followed by
+// one more logical value, the row's deletion mark, so a key can order by DELETED().
 using KeyFunction = std::function<QByteArray(const Record &)>;
 
 // A place in an index order: the entry's key and its record. Record 0 means "no entry" (end).

@@ -92,7 +92,9 @@ public:
     void setDeleted(qint64 recno, bool deleted) override;
 
     // Many appends in one hold of the write lock, written in blocks of about a megabyte; each block
-    // is committed when it is written, the tags catch up at the end. For loads and copies.
+    // is committed when it is written, the tags catch up at the end. For loads and copies: other
+    // workstations cannot change the table meanwhile. finish() reports errors; the destructor of an
+    // unfinished one finishes it and can only log them.
     class BulkAppend {
     public:
         explicit BulkAppend(Table &table);
@@ -105,8 +107,9 @@ public:
 
     QStringList tagNames() const override;
     Order *tag(const QString &name) override;
-    // Builds (or rebuilds) a tag; the stored expression is the tag's name, which fieldKeyBinder
-    // understands when the name is a field's. Needs exclusive use.
+    // Builds (or rebuilds) a tag. Without an expression the tag is stored without one, and a later
+    // open binds it by its name (which fieldKeyBinder understands when it names a field). Needs
+    // exclusive use; a tag whose key cannot be bound at a later open blocks changes there.
     Order *addTag(const QString &name, KeyFunction key, bool descending = false) override;
     Order *addTag(const QString &name, const QString &expression, KeyFunction key, bool descending = false);
     void removeTag(const QString &name) override;
@@ -198,6 +201,7 @@ private:
     TableLocks m_locks;
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<RecordCodec> m_codec;
+    QByteArray m_blank; // a record with every field blank
     std::unique_ptr<IndexFile> m_index;
     std::vector<std::unique_ptr<TableOrder>> m_tags;
 
@@ -205,6 +209,8 @@ private:
     mutable qint64 m_mapLength = 0;
     mutable qint64 m_knownSize = 0;
 
+    QDate m_today;             // the date written into the header at changes
+    qint64 m_todayTakenAt = 0;
     int m_writeDepth = 0;
     bool m_heldFileForWrite = false;
     qint64 m_lockedRecord = 0;

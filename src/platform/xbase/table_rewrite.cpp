@@ -4,13 +4,13 @@
 
 #include "platform/xbase/table.h"
 
-#include "platform/os/paths.h"
 #include "platform/xbase/code_page.h"
 #include "platform/xbase/field_value.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/record_codec.h"
 #include "platform/xbase/table_order.h"
+#include "platform/xbase/table_paths.h"
 #include "platform/xbase/table_writer.h"
 #include "platform/xbase/xbase_error.h"
 
@@ -30,37 +30,15 @@ const QString Fresh = QStringLiteral(".new~");
 constexpr quint8 ForeignIndexFlag = 0x01;
 constexpr quint8 MemoFlag = 0x02;
 
-QString withExtension(const QString &path)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".dbf") : path;
-}
-
-QString existingFile(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QString entry = Paths::findEntry(info.absolutePath(), info.fileName());
-    return entry.isEmpty() ? QString() : info.absolutePath() + u'/' + entry;
-}
-
-QString sibling(const QString &tablePath, const char *extension)
-{
-    const QFileInfo info(tablePath);
-    const QString path = info.absolutePath() + u'/' + info.completeBaseName() + QLatin1String(extension);
-    const QString existing = existingFile(path);
-    return existing.isEmpty() ? path : existing;
-}
-
 // The memo and index files the new table does not take over must go with the old table.
 void dropStaleCompanions(FileSwap &swap, const QString &tablePath, const QString &keptMemo, bool keepIndex)
 {
     for (const char *ext : {".fpt", ".dbt"}) {
-        const QString memo = existingFile(sibling(tablePath, ext));
+        const QString memo = table_paths::existing(table_paths::companion(tablePath, ext));
         if (!memo.isEmpty() && memo != keptMemo)
             swap.remove(memo);
     }
-    const QString index = existingFile(sibling(tablePath, ".cdx"));
+    const QString index = table_paths::existing(table_paths::companion(tablePath, ".cdx"));
     if (!keepIndex && !index.isEmpty())
         swap.remove(index);
 }
@@ -70,9 +48,9 @@ void dropStaleCompanions(FileSwap &swap, const QString &tablePath, const QString
 std::unique_ptr<Table> Table::create(const QString &path, const Schema &schema, const CreateOptions &create, const TableOptions &options)
 {
     const DbfHeader header = DbfHeader::build(schema, create.format, create.codePage);
-    QString target = existingFile(withExtension(path));
+    QString target = table_paths::existing(table_paths::withExtension(path));
     if (target.isEmpty())
-        target = QFileInfo(withExtension(path)).absoluteFilePath();
+        target = QFileInfo(table_paths::withExtension(path)).absoluteFilePath();
     FileSwap::recover(target);
 
     // A table that another process has open is not pulled away from under it.
@@ -95,7 +73,7 @@ std::unique_ptr<Table> Table::create(const QString &path, const Schema &schema, 
         swap.replace(writer.path(), target);
         QString memo;
         if (!writer.memoPath().isEmpty()) {
-            memo = sibling(target, header.memoKind == MemoKind::Dbt ? ".dbt" : ".fpt");
+            memo = table_paths::companion(target, header.memoKind == MemoKind::Dbt ? ".dbt" : ".fpt");
             swap.replace(writer.memoPath(), memo);
         }
         dropStaleCompanions(swap, target, memo, false);
@@ -282,7 +260,7 @@ void Table::rewrite(const Schema &layout, const QList<int> &sources, bool keepRo
     swap.replace(writer.path(), m_path);
     QString memo;
     if (!writer.memoPath().isEmpty()) {
-        memo = sibling(m_path, header.memoKind == MemoKind::Dbt ? ".dbt" : ".fpt");
+        memo = table_paths::companion(m_path, header.memoKind == MemoKind::Dbt ? ".dbt" : ".fpt");
         swap.replace(writer.memoPath(), memo);
     }
     const bool ownIndex = bool(m_index);

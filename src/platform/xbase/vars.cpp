@@ -180,6 +180,23 @@ void Vars::releasePublic(const QString &name)
     m_publics.erase(it);
 }
 
+void Vars::forEach(const std::function<void(const QString &name, int frame, const Variable &var)> &visit) const
+{
+    for (auto it = m_publics.cbegin(); it != m_publics.cend(); ++it)
+        visit(it.key(), 0, it.value());
+    for (int frame = 0; frame < int(m_frames.size()); ++frame) {
+        for (const QString &key : m_frames[frame]) {
+            const auto p = m_privates.constFind(key);
+            if (p == m_privates.cend())
+                continue;
+            for (const Binding &b : *p) {
+                if (b.frame == frame)
+                    visit(key, frame + 1, b.var);
+            }
+        }
+    }
+}
+
 void Vars::declareArray(const QString &name, int rows, int columns)
 {
     if (rows < 1 || columns < 0)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     bool isArray(const QString &name) const;
 
     int frameDepth() const { return int(m_frames.size()); }
+    // Every variable, for listings: the publics with frame 0, then each private with the number of
+    // the frame that holds it (1 = outermost), also those hidden by an inner one. Names upper-cased.
+    void forEach(const std::function<void(const QString &name, int frame, const Variable &var)> &visit) const;
     // True while some variable is an array, so a call like name(1) need look for one only then.
     bool hasArrays() const { return m_arrays > 0; }
 

@@ -72,19 +72,26 @@ QByteArray randomKey(QRandomGenerator &rng, int minLength, int maxLength)
 
 QByteArray text(const char *utf8) { return remit::encodeKey(remit::Value(QString::fromUtf8(utf8))); }
 
+// Walks stop at the first step that does not move on, so a broken walk fails instead of looping.
 std::vector<Entry> walkForward(const IndexFile &index, const QString &tag)
 {
     std::vector<Entry> out;
-    for (OrderPosition at = index.first(tag); !at.atEnd(); at = index.next(tag, at))
+    for (OrderPosition at = index.first(tag); !at.atEnd(); at = index.next(tag, at)) {
         out.push_back({at.key, at.recno});
+        if (out.size() > 1 && !EntryLess()(out[out.size() - 2], out.back()))
+            break;
+    }
     return out;
 }
 
 std::vector<Entry> walkBackward(const IndexFile &index, const QString &tag)
 {
     std::vector<Entry> out;
-    for (OrderPosition at = index.last(tag); !at.atEnd(); at = index.prev(tag, at))
+    for (OrderPosition at = index.last(tag); !at.atEnd(); at = index.prev(tag, at)) {
         out.push_back({at.key, at.recno});
+        if (out.size() > 1 && !EntryLess()(out.back(), out[out.size() - 2]))
+            break;
+    }
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -129,7 +136,7 @@ private slots:
         QTest::addColumn<int>("maxLength");
         QTest::addColumn<int>("recnos");
         QTest::newRow("short keys, many equal") << 0 << 4 << 50;
-        QTest::newRow("long keys, deep tree") << 120 << 240 << 1000000;
+        QTest::newRow("long keys, deep tree") << 120 << 255 << 1000000;
     }
     void randomChangesMatchModel()
     {
@@ -231,7 +238,8 @@ private slots:
         QVERIFY(index->tagInfo("name").descending);
         QList<qint64> seen;
         bool found = false;
-        for (OrderPosition at = index->seekLast("NAME", text("Иван"), &found); !at.atEnd(); at = index->prev("NAME", at))
+        for (OrderPosition at = index->seekLast("NAME", text("Иван"), &found); !at.atEnd() && seen.size() < 10;
+             at = index->prev("NAME", at))
             seen << at.recno;
         QVERIFY(found);
         QCOMPARE(seen, (QList<qint64>{4, 1, 2, 8, 6, 9}));
@@ -397,7 +405,7 @@ private slots:
         try {
             switch (what) {
             case 0: index->seek("NOPE", "a", nullptr); break;
-            case 1: index->insert("T", QByteArray(241, 'k'), 2); break;
+            case 1: index->insert("T", QByteArray(256, 'k'), 2); break;
             case 2: index->buildTag(tag("U"), {{"a", 1}, {QByteArray(300, 'k'), 2}}); break;
             case 3: index->insert("T", "b", 0); break;
             case 4: index->buildTag(tag("ELEVENCHARS"), {}); break;
@@ -412,7 +420,7 @@ private slots:
         }
         // A refused change leaves the file as it was and usable.
         QCOMPARE(index->verify(), QString());
-        index->insert("T", QByteArray(240, 'k'), 2);
+        index->insert("T", QByteArray(255, 'k'), 2);
         QCOMPARE(index->entryCount("T"), 2);
         QVERIFY(IndexFile::open(path));
     }

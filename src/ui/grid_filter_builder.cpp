@@ -1,0 +1,207 @@
+#include "ui/grid_filter_builder.h"
+
+#include "platform/xbase/value_text.h"
+
+namespace remit {
+
+namespace {
+
+// A number written as the default number-to-text conversion writes it (a whole number, rounded,
+// ten characters wide), with its blanks removed.
+QString wholeNumberText(const Value &v)
+{
+    return strNumber(v.number(), 10, 0).remove(u' ');
+}
+
+bool isDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+bool holdsDigit(const QString &s)
+{
+    for (QChar c : s) {
+        if (c >= u'0' && c <= u'9')
+            return true;
+    }
+    return false;
+}
+
+int dayOf(const Value &v, int part)
+{
+    const QDate d = v.type() == Value::Type::DateTime ? v.dateTime().date() : v.date();
+    if (!d.isValid())
+        return 0;
+    return part == 0 ? d.day() : part == 1 ? d.month() : d.year();
+}
+
+ColumnCondition dateCondition(const QString &field, const QString &typed)
+{
+    static const char *const functions[] = {"DAY", "MONTH", "YEAR"};
+    const QStringList parts = typed.split(u'.');
+    QStringList terms;
+    std::vector<std::pair<int, qint64>> wanted;
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        // The year takes the rest of the text, points and all.
+        const QString part = (i == 2 ? parts.mid(2).join(u'.') : parts[i]).trimmed();
+        if (!holdsDigit(part))
+            continue;
+        if (!isDigits(part) || part.size() > 18)
+            return {false, {}, {}};
+        const qint64 n = part.toLongLong();
+        terms << QStringLiteral("%1(%2) = %3").arg(QLatin1String(functions[i]), field).arg(n);
+        wanted.emplace_back(i, n);
+    }
+    if (terms.isEmpty())
+        return {};
+    ColumnCondition c;
+    c.text = terms.join(QStringLiteral(" AND "));
+    c.test = [wanted](const Value &v) {
+        if (v.isNull())
+            return false;
+        for (const auto &[part, n] : wanted) {
+            if (dayOf(v, part) != n)
+                return false;
+        }
+        return true;
+    };
+    return c;
+}
+
+} // namespace
+
+QString quoteLiteral(const QString &text)
+{
+    if (!text.contains(u'"'))
+        return u'"' + text + u'"';
+    if (!text.contains(u'\''))
+        return u'\'' + text + u'\'';
+    // Both quotes: runs without a double quote in double quotes, each double quote in single ones.
+    QStringList pieces;
+    QString run;
+    for (QChar c : text) {
+        if (c == u'"') {
+            if (!run.isEmpty())
+                pieces << u'"' + run + u'"';
+            run.clear();
+            pieces << QStringLiteral("'\"'");
+        } else {
+            run += c;
+        }
+    }
+    if (!run.isEmpty())
+        pieces << u'"' + run + u'"';
+    return pieces.join(u'+');
+}
+
+bool patternMatches(QStringView pattern, QStringView text)
+{
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+char filterTypeOf(const Value &value)
+{
+    if (value.isNumeric())
+        return 'N';
+    return value.typeLetter();
+}
+
+ColumnCondition buildFilterCondition(char type, const QString &field, const QString &typed)
+{
+    if (typed.isEmpty())
+        return {};
+    const QString f = field.trimmed();
+    switch (type) {
+    case 'C': {
+        const QString pattern = u'*' + typed.trimmed().toUpper() + u'*';
+        ColumnCondition c;
+        c.text = QStringLiteral("LIKE(%1, UPPER(%2))").arg(quoteLiteral(pattern), f);
+        c.test = [pattern](const Value &v) { return !v.isNull() && patternMatches(pattern, v.text().toUpper()); };
+        return c;
+    }
+    case 'N': {
+        const QString pattern = u'*' + typed.trimmed().toUpper() + u'*';
+        ColumnCondition c;
+        c.text = QStringLiteral("LIKE(%1, UPPER(ALLTRIM(STR(%2))))").arg(quoteLiteral(pattern), f);
+        c.test = [pattern](const Value &v) { return !v.isNull() && patternMatches(pattern, wholeNumberText(v).toUpper()); };
+        return c;
+    }
+    case 'D':
+    case 'T':
+        return dateCondition(f, typed);
+    default:
+        return {};
+    }
+}
+
+QString joinConditions(const QStringList &conditions)
+{
+    QStringList parts;
+    for (const QString &c : conditions) {
+        if (!c.trimmed().isEmpty())
+            parts << c;
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+bool findSeeks(char type, const QString &typed)
+{
+    switch (type) {
+    case 'C':
+    case 'N': return true;
+    case 'D':
+    case 'T':
+        return !typed.mid(0, 2).trimmed().isEmpty() || !typed.mid(3, 2).trimmed().isEmpty()
+            || !typed.mid(6, 4).trimmed().isEmpty();
+    default: return false;
+    }
+}
+
+bool findMatches(char type, const Value &value, const QString &typed)
+{
+    if (value.isNull())
+        return false;
+    switch (type) {
+    case 'C': return value.text().trimmed().toUpper().startsWith(typed.trimmed().toUpper());
+    case 'N': return wholeNumberText(value).startsWith(typed);
+    case 'D':
+    case 'T': {
+        const QString parts[] = {typed.mid(0, 2).trimmed(), typed.mid(3, 2).trimmed(), typed.mid(6, 4).trimmed()};
+        for (int i = 0; i < 3; ++i) {
+            if (parts[i].isEmpty())
+                continue;
+            bool ok = false;
+            const int n = parts[i].toInt(&ok);
+            if (!ok || dayOf(value, i) != n)
+                return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+} // namespace remit
