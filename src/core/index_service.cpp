@@ -88,11 +88,11 @@ void refuse(const IndexServiceContext &context, const QString &text)
     }
     if (!context.prompter)
         return;
-    MessageSpec spec;
-    spec.text = text;
-    spec.caption = QStringLiteral("ВНИМАНИЕ!");
-    spec.icon = MsgIcon::Exclamation;
-    context.prompter->message(spec);
+    MessageSpec box;
+    box.text = text;
+    box.caption = QStringLiteral("ВНИМАНИЕ!");
+    box.icon = MsgIcon::Exclamation;
+    context.prompter->message(box);
 }
 
 } // namespace

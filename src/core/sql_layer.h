@@ -68,6 +68,7 @@ public:
 
 private:
     QDateTime now() const;
+    Prompter *prompter() const;
     void errMessage(const QString &text);
     void rollBack();
     int poll(const QString &command, const QString &cursor);

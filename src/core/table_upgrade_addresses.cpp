@@ -100,7 +100,7 @@ void move(Table &v07, RecordSource &v24)
         v07.setValue(r, work, Value(address));
     }
 
-    NewLayout final;
+    NewLayout result;
     const QString current = fieldName(5);
     for (int i = 0; i < schema.count(); ++i) {
         const QString name = schema.at(i).name;
@@ -114,15 +114,15 @@ void move(Table &v07, RecordSource &v24)
         if (old || i == work)
             continue;
         if (name.compare(current, Qt::CaseInsensitive) == 0) {
-            final.schema.append(catalogField(QStringLiteral("v07"), current));
-            final.sources << work;
+            result.schema.append(catalogField(QStringLiteral("v07"), current));
+            result.sources << work;
         } else {
-            final.schema.append(schema.at(i));
-            final.sources << i;
+            result.schema.append(schema.at(i));
+            result.sources << i;
         }
     }
-    const int address = final.schema.indexOf(current);
-    v07.restructure(final.schema, final.sources, [address](Record &row) {
+    const int address = result.schema.indexOf(current);
+    v07.restructure(result.schema, result.sources, [address](Record &row) {
         if (address >= 0 && row.at(address).number() < 0)
             row[address] = Value(0);
     });

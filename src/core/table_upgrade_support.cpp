@@ -45,11 +45,11 @@ void UpgradeContext::warn(const QString &text) const
     }
     if (!prompter)
         return;
-    MessageSpec spec;
-    spec.text = text;
-    spec.caption = QStringLiteral("ВНИМАНИЕ!");
-    spec.icon = MsgIcon::Exclamation;
-    prompter->message(spec);
+    MessageSpec box;
+    box.text = text;
+    box.caption = QStringLiteral("ВНИМАНИЕ!");
+    box.icon = MsgIcon::Exclamation;
+    prompter->message(box);
 }
 
 namespace upgrade {

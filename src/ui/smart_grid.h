@@ -145,6 +145,7 @@ public:
     void SetOption(SColumn &column, const QPoint &globalPos);
     // The header menu, built but not run; the caller owns it.
     class QMenu *columnMenu(SColumn &column);
+    void runColumnMenuItem(SColumn &column, const struct ColumnMenuItem &item);
     bool ShowOption();
     void ShowHideColumn(SColumn &column);
     void PrintReport();
@@ -180,6 +181,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     class Target;
@@ -195,8 +197,15 @@ private:
     AreaCondition columnsCondition() const;
     bool outerFilterValid() const;
     AreaCondition conditionOf(const SColumn &column) const;
-    void afterFilterChange(bool toFirstRow);
     void writeLayout();
+    void setOrderShift(SColumn &column, bool shift);
+    // The grid's own refresh and then the window's.
+    void refreshWindow();
+    void placeTotalsRow();
+    SColumn *currentColumn() const;
+    QWidget *boxHost() const;
+    Vars *vars() const;
+    const FunctionRegistry *functions() const;
     static bool isTypedCharacter(const QKeyEvent *event);
 
     GridColumns m_columns;
@@ -216,6 +225,7 @@ private:
     const FunctionRegistry *m_functions = nullptr;
     Prompter *m_prompter = nullptr;
     QString m_formName;
+    GridHeights m_heights;
     bool m_initialised = false;
     bool m_destroyed = false;
     bool m_applying = false;

@@ -9,6 +9,7 @@
 #include "core/table_upgrade_hook.h"
 #include "core/lookup_table.h"
 #include "platform/os/paths.h"
+#include "platform/xbase/index_key.h"
 #include "platform/xbase/data_session.h"
 #include "platform/xbase/table_opener.h"
 #include "platform/xbase/table_test_support.h"
@@ -92,6 +93,10 @@ void olderTables(UpgradeBase &b)
     b.createWith(QStringLiteral("v21"),
              olderLayout(QStringLiteral("v21"), {"v21__14", "v21__15", "v21__16", "v21__17", "v21__18"}, {flag4}),
              {{{"v21__02", 5}, {"v21__07", "1234"}, {"v21__11", "перевод"}}, {{"v21__02", 6}, {"v21__07", "0010"}}});
+    {
+        std::unique_ptr<Table> v21 = b.open(QStringLiteral("v21"), OpenMode::Exclusive);
+        v21->addTag(QStringLiteral("v21__07"), QStringLiteral("v21__07"), expressionKeyBinder(QStringLiteral("v21__07"), v21->schema(), "windows-1251"));
+    }
     b.createWith(QStringLiteral("v21_"), olderLayout(QStringLiteral("v21_"), {}, {flag4}), {{{"v21__07", "4321"}}});
     b.createWith(QStringLiteral("v20"), olderLayout(QStringLiteral("v20"), {"v20__17", "v20__18"}),
              {{{"v20__04", 17}, {"v20__99", 1}}});
@@ -131,6 +136,13 @@ void TestTableUpgrade::olderLayoutBecomesCurrentWithValuesKept()
     olderTables(b);
     QVERIFY(dbf_upg(b.context()));
     QVERIFY2(b.warnings.isEmpty(), qPrintable(b.warnings.join(u'\n')));
+    QStringList notices;
+    for (const ScriptedPrompter::Shown &shown : b.prompter.shown()) {
+        if (shown.kind == u"notice")
+            notices << shown.text;
+    }
+    QCOMPARE(notices, (QStringList{"Обновление v21...", "Обновление v21_...", "Обновление v08..."}));
+    QVERIFY(b.prompter.currentNotice().isEmpty());
 
     for (const char *name : {"v07", "v08", "v20", "v20_", "v21", "v21_", "v23"})
         QCOMPARE(describe(b.layout(QString::fromLatin1(name))), describe(SchemaCatalog::schema(QString::fromLatin1(name))));
@@ -138,6 +150,14 @@ void TestTableUpgrade::olderLayoutBecomesCurrentWithValuesKept()
     // Transfers: the fifth character of the state, the other values as they were.
     QCOMPARE(textOf(b, "v21", 1, "v21__07"), QStringLiteral("12340"));
     QCOMPARE(textOf(b, "v21", 2, "v21__07"), QStringLiteral("00100"));
+    {
+        // The index holds the new values.
+        std::unique_ptr<Table> v21 = b.open(QStringLiteral("v21"));
+        QVERIFY(v21->checkIndex().isEmpty());
+        bool found = false;
+        QCOMPARE(v21->tag(QStringLiteral("v21__07"))->seek(encodeKey(Value(QStringLiteral("00100"))), &found).recno, 2);
+        QVERIFY(found);
+    }
     QCOMPARE(textOf(b, "v21", 1, "v21__11").trimmed(), QStringLiteral("перевод"));
     QCOMPARE(b.value("v21", 2, "v21__02").number(), 6.0);
     QCOMPARE(textOf(b, "v21_", 1, "v21__07"), QStringLiteral("43210"));

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(remit::Value)
+
 using namespace remit;
 using namespace remit::test;
 
@@ -50,6 +52,8 @@ class TestTableUpgradeDropIns : public QObject {
     Q_OBJECT
 
 private slots:
+    void lookAlikeLettersCorrected_data();
+    void lookAlikeLettersCorrected();
     void banksRevisedAsListed();
     void postalCodesOfListedCountries();
     void postalCodesWaitForTheCurrentLayout();
@@ -61,6 +65,24 @@ private slots:
     void unsoundFileRefused();
     void fileInUseWaitsSilently();
 };
+
+void TestTableUpgradeDropIns::lookAlikeLettersCorrected_data()
+{
+    QTest::addColumn<Value>("text");
+    QTest::addColumn<QString>("corrected");
+
+    QTest::newRow("every look-alike") << Value(QStringLiteral("ABCEKMHOPTXaceopkxm")) << QStringLiteral("АВСЕКМНОРТХасеоркхм");
+    QTest::newRow("others stay") << Value(QStringLiteral("Dd bhz 12.-")) << QStringLiteral("Dd bhz 12.-");
+    QTest::newRow("capital Yo") << Value(QStringLiteral("ЁЛКА ёлка")) << QStringLiteral("ЕЛКА ёлка");
+    QTest::newRow("null") << Value::null(Value::Type::Char) << QStringLiteral("НЕТ");
+}
+
+void TestTableUpgradeDropIns::lookAlikeLettersCorrected()
+{
+    QFETCH(Value, text);
+    QFETCH(QString, corrected);
+    QCOMPARE(StrMyCorr(text), corrected);
+}
 
 void TestTableUpgradeDropIns::banksRevisedAsListed()
 {

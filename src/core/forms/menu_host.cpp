@@ -13,7 +13,7 @@
 
 namespace remit {
 
-MainMenuHost::MainMenuHost(MainWindow &window) : QObject(&window), m_window(window)
+MainMenuHost::MainMenuHost(MainWindow &window) : m_window(window)
 {
 }
 
@@ -82,8 +82,8 @@ void MainMenuHost::refreshMenuStates()
 
 void MainMenuHost::clear()
 {
-    for (QObject *shortcut : std::as_const(m_padShortcuts))
-        delete shortcut;
+    for (const QPointer<QObject> &shortcut : std::as_const(m_padShortcuts))
+        delete shortcut.data();
     m_padShortcuts.clear();
     delete m_windowMenu;
     menuBar()->clear();

@@ -62,7 +62,7 @@ private:
     QHash<QString, QPointer<QMenu>> m_popups;
     QStringList m_popupOrder;
     QList<QPair<QPointer<QAction>, std::function<bool()>>> m_conditions;
-    QList<QObject *> m_padShortcuts;
+    QList<QPointer<QObject>> m_padShortcuts;
 };
 
 } // namespace remit

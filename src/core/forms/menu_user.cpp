@@ -40,8 +40,9 @@ void applyClauses(QAction *action, const BarClauses &clauses, MainMenuHost &host
         action->setStatusTip(textOf(clauses.message, context));
     if (clauses.skip) {
         const QString condition = clauses.skipFor;
-        host.enableWhile(action, [condition, context]() mutable {
-            return !condition.isEmpty() && !check_usl(context, condition);
+        EvalContext local = context;
+        host.enableWhile(action, [condition, local]() mutable {
+            return !condition.isEmpty() && !check_usl(local, condition);
         });
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/user_menu.h"
 
+#include <QKeySequence>
 #include <QString>
 
 #include <exception>

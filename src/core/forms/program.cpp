@@ -4,14 +4,19 @@
 #include "core/csfw_tables.h"
 #include "core/forms/error_box_app.h"
 #include "core/forms/main_window.h"
+#include "core/forms/menu_program.h"
+#include "core/helper_procedures.h"
+#include "core/login_users.h"
 #include "core/forms/startup_refusal.h"
 #include "core/lavit_check.h"
 #include "core/program_globals.h"
 #include "core/shutdown.h"
+#include "core/stored_expressions.h"
 #include "core/table_upgrade_hook.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/data_session.h"
+#include "platform/xbase/function_registry.h"
 #include "platform/xbase/table_opener.h"
 #include "platform/xbase/vars.h"
 #include "ui/environment.h"
@@ -91,7 +96,15 @@ int runProgram(int argc, char *argv[])
             return false;
         }
     };
-    installLoginUpgrade(oapp, mainSession);
+    // The program's own procedures, which stored expressions and menu rows call by name.
+    FunctionRegistry functions;
+    registerHelperProcedures(functions, {services.prompter, {}});
+    registerStoredExpressionProcedures(functions);
+    registerLoginProcedures(functions);
+    installLoginUpgrade(oapp, mainSession, &functions);
+    // The login dialog and, after a good login, the system menu and the user menu.
+    ProgramMenus menus(oapp, window, mainSession, vars, functions, services.prompter, &clock);
+    menus.attach();
     oapp.services().applyEnvironment = [&] { env.Set(mainSession, &window, exitRoutine); };
     oapp.services().openAllTables = [&] { return OpenAllTables(mainSession, programDir, oapp.prompter()); };
 

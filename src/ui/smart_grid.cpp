@@ -1,0 +1,614 @@
+#include "ui/smart_grid.h"
+
+#include "core/helper_procedures.h"
+#include "platform/xbase/code_page.h"
+#include "platform/xbase/cursor.h"
+#include "platform/xbase/data_session.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/function_registry.h"
+#include "platform/xbase/table.h"
+#include "ui/aform.h"
+#include "ui/grid_filter_builder.h"
+#include "ui/grid_find_box.h"
+#include "ui/grid_header_view.h"
+#include "ui/grid_model.h"
+#include "ui/grid_totals_row.h"
+#include "ui/key_codes.h"
+#include "ui/key_preview.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStringEncoder>
+
+namespace remit {
+
+namespace {
+
+// The sort keys call NumToStr and Revers: without a registry of its window the grid uses the
+// built-in functions with the program's shared procedures.
+const FunctionRegistry &defaultFunctions()
+{
+    static const FunctionRegistry registry = [] {
+        FunctionRegistry r;
+        registerHelperProcedures(r);
+        return r;
+    }();
+    return registry;
+}
+
+} // namespace
+
+// The record source's tags and order, as the sort asks for them.
+class smart_grid::Target : public SortTarget {
+public:
+    explicit Target(smart_grid &grid) : m_grid(grid) {}
+
+    bool hasTag(const QString &name) override
+    {
+        WorkArea *a = m_grid.area();
+        return a && a->source().tag(name) != nullptr;
+    }
+    bool buildTag(const QString &name, const SortKey &key) override
+    {
+        WorkArea *a = m_grid.area();
+        if (!a)
+            return false;
+        try {
+            const Table *table = dynamic_cast<const Table *>(&a->source());
+            const char *codec = table ? CodePage::forNumber(table->codePage()).codecName() : "windows-1251";
+            KeyFunction function = compileSortKey(key, a->schema(), a->alias(), m_grid.evalContext(), codec);
+            a->source().addTag(name, std::move(function));
+            return true;
+        } catch (const std::exception &) {
+            // A key the engine refuses leaves the order in force.
+            return false;
+        }
+    }
+    void useTag(const QString &name, bool descending) override
+    {
+        if (WorkArea *a = m_grid.area())
+            a->setOrder(name, descending ? WorkArea::Direction::Descending : WorkArea::Direction::Ascending);
+    }
+    void useNatural() override
+    {
+        if (WorkArea *a = m_grid.area())
+            a->setOrder(QString());
+    }
+
+private:
+    smart_grid &m_grid;
+};
+
+smart_grid::smart_grid(QWidget *parent)
+    : QTableView(parent),
+      m_model(new GridModel(*this)),
+      m_header(new grid_header(*this)),
+      m_target(std::make_unique<Target>(*this)),
+      m_sort(m_columns, *m_target, [this](const SColumn &c) { return kindOf(c); })
+{
+    setHorizontalHeader(m_header);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHeights(m_heights);
+}
+
+smart_grid::~smart_grid()
+{
+    // A window that did not call Destroy still keeps its layout; the window's own session is
+    // gone by now, so only the layout table is touched.
+    if (m_initialised && !m_destroyed) {
+        m_destroyed = true;
+        try {
+            writeLayout();
+        } catch (...) {
+        }
+    }
+}
+
+SColumn &smart_grid::addColumn(const QString &controlSource, const QString &caption, int width)
+{
+    auto column = std::make_unique<SColumn>();
+    column->Name = QStringLiteral("SColumn%1").arg(m_columns.size() + 1);
+    column->ControlSource = controlSource;
+    column->setCaption(caption);
+    column->Width = width;
+    column->ColumnOrder = int(m_columns.size() + 1);
+    m_columns.push_back(std::move(column));
+    m_model->refreshColumns();
+    applyColumns();
+    return *m_columns.back();
+}
+
+SColumn *smart_grid::columnNamed(const QString &name) const
+{
+    for (const auto &c : m_columns) {
+        if (c->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    }
+    return nullptr;
+}
+
+int smart_grid::indexOf(const SColumn &column) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].get() == &column)
+            return int(i);
+    }
+    return -1;
+}
+
+void smart_grid::RecordSource_Assign(const QString &alias)
+{
+    m_recordSource = alias.trimmed();
+    if (m_recordSource.isEmpty())
+        ClearAggregate();
+    Refresh();
+}
+
+WorkArea *smart_grid::area() const
+{
+    DataSession *s = session();
+    if (!s || m_recordSource.isEmpty())
+        return nullptr;
+    return s->find(m_recordSource);
+}
+
+aform *smart_grid::form() const
+{
+    return KeyPreviewFilter::formOf(const_cast<smart_grid *>(this));
+}
+
+DataSession *smart_grid::session() const
+{
+    if (m_session)
+        return m_session;
+    aform *f = form();
+    return f ? f->session() : nullptr;
+}
+
+DataSession *smart_grid::mainSession() const
+{
+    if (m_mainSession)
+        return m_mainSession;
+    aform *f = form();
+    return f ? f->context().mainSession : nullptr;
+}
+
+Prompter *smart_grid::prompter() const
+{
+    if (m_prompter)
+        return m_prompter;
+    aform *f = form();
+    return f ? f->context().prompter : nullptr;
+}
+
+Vars *smart_grid::vars() const
+{
+    if (m_vars)
+        return m_vars;
+    aform *f = form();
+    return f ? f->context().vars : nullptr;
+}
+
+const FunctionRegistry *smart_grid::functions() const
+{
+    return m_functions ? m_functions : &defaultFunctions();
+}
+
+EvalContext smart_grid::evalContext() const
+{
+    return EvalContext(session(), vars(), functions());
+}
+
+QString smart_grid::layoutKey() const
+{
+    QString formName = m_formName;
+    if (formName.isEmpty()) {
+        if (aform *f = form())
+            formName = f->widget()->objectName();
+    }
+    return gridLayoutKey(formName, objectName(), Tag);
+}
+
+QWidget *smart_grid::boxHost() const
+{
+    aform *f = form();
+    return f ? f->widget() : window();
+}
+
+viewfiltrfind *smart_grid::findBox() const
+{
+    return viewfiltrfind::of(boxHost(), false);
+}
+
+// ---- values ------------------------------------------------------------------------------------
+
+int smart_grid::fieldOf(const SColumn &column) const
+{
+    WorkArea *a = area();
+    if (!a)
+        return -1;
+    QString name = column.ControlSource.trimmed();
+    const int point = int(name.indexOf(u'.'));
+    if (point >= 0) {
+        if (!a->hasAlias(name.left(point)))
+            return -1;
+        name = name.mid(point + 1);
+    }
+    return a->fieldIndex(name.trimmed());
+}
+
+Value smart_grid::columnValue(qint64 recno, const SColumn &column) const
+{
+    WorkArea *a = area();
+    if (!a || !column.hasSource() || recno < 1 || recno > a->recordCount())
+        return Value();
+    const int field = fieldOf(column);
+    if (field >= 0)
+        return a->source().value(recno, field);
+    // A data source that is an expression over the row.
+    try {
+        const Record values = a->source().read(recno);
+        const RowView row{a->alias(), &a->schema(), &values};
+        EvalContext context = evalContext();
+        context.row = &row;
+        context.area = a;
+        return Expression::compile(column.ControlSource.trimmed()).evaluate(context);
+    } catch (const std::exception &) {
+        return Value();
+    }
+}
+
+char smart_grid::columnType(const SColumn &column) const
+{
+    WorkArea *a = area();
+    if (!a || !column.hasSource())
+        return 'U';
+    const int field = fieldOf(column);
+    if (field >= 0)
+        return filterTypeOf(Value::empty(a->schema().at(field).valueType()));
+    return filterTypeOf(columnValue(a->eof() ? 1 : a->recno(), column));
+}
+
+bool smart_grid::isNumericColumn(const SColumn &column) const
+{
+    return columnType(column) == 'N';
+}
+
+KeyKind smart_grid::kindOf(const SColumn &column) const
+{
+    WorkArea *a = area();
+    const int field = fieldOf(column);
+    if (a && field >= 0)
+        return keyKindOf(a->schema().at(field).type);
+    return keyKindOf(columnType(column));
+}
+
+QColor smart_grid::activeBackQColor() const
+{
+    static QString cachedText;
+    static QColor cached;
+    if (cachedText != ActiveBackColor || !cached.isValid()) {
+        QColor colour(160, 255, 255);
+        try {
+            EvalContext context;
+            const double n = evaluateExpression(ActiveBackColor, context).number();
+            const int rgb = int(n);
+            colour = QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+        } catch (const std::exception &) {
+        }
+        cachedText = ActiveBackColor;
+        cached = colour;
+    }
+    return cached;
+}
+
+QVariant smart_grid::rowBackground(qint64 recno) const
+{
+    if (DynamicBackColor)
+        return DynamicBackColor(recno);
+    if (recno == Recno)
+        return QBrush(activeBackQColor());
+    return {};
+}
+
+// ---- life --------------------------------------------------------------------------------------
+
+void smart_grid::Init()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    if (!m_mainSession)
+        m_mainSession = mainSession();
+    viewfiltrfind::of(boxHost(), true);
+    recordDesignLayout(m_columns);
+    Default_HeaderHeight = m_heights.header;
+    Default_RowHeight = m_heights.row;
+    WorkArea *table = m_mainSession ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
+    GridHeights heights = m_heights;
+    GridLayoutStore(table).load(layoutKey(), Version, IsNeedSaveSize, m_columns, heights);
+    setHeights(heights);
+    applyColumns();
+    ShowAllPictureHeader();
+}
+
+void smart_grid::Destroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    delete oAgrGrid;
+    oAgrGrid = nullptr;
+    DeltaY = 0;
+    if (DataSession *s = session(); s && !Name_Summ_Grid.isEmpty())
+        s->close(Name_Summ_Grid);
+    m_totals.reset();
+    if (m_initialised)
+        writeLayout();
+}
+
+void smart_grid::writeLayout()
+{
+    WorkArea *table = m_mainSession ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
+    GridLayoutStore(table).save(layoutKey(), IsNeedSaveSize, m_columns, m_heights);
+}
+
+void smart_grid::Refresh()
+{
+    m_model->reload(area());
+    syncCurrentRow();
+    if (oAgrGrid)
+        oAgrGrid->update();
+}
+
+void smart_grid::refreshWindow()
+{
+    Refresh();
+    if (aform *f = form())
+        f->RefreshForm();
+}
+
+void smart_grid::keepingRecord(const std::function<void()> &change)
+{
+    WorkArea *a = area();
+    const qint64 remembered = a && !a->eof() ? a->recno() : 0;
+    change();
+    if (a) {
+        if (remembered > 0 && remembered <= a->recordCount())
+            a->go(remembered);
+        else
+            a->goTop();
+    }
+}
+
+SColumn *smart_grid::currentColumn() const
+{
+    const int c = currentIndex().column();
+    return c >= 0 && c < ColumnCount() ? m_columns[size_t(c)].get() : nullptr;
+}
+
+void smart_grid::syncCurrentRow()
+{
+    WorkArea *a = area();
+    m_syncing = true;
+    const int row = a && !a->eof() ? m_model->rowOf(a->recno()) : -1;
+    if (a)
+        Recno = a->recno();
+    if (row >= 0) {
+        int column = currentIndex().column();
+        if (column < 0 || isColumnHidden(column))
+            column = m_header->logicalIndex(0);
+        for (int v = 0; column >= 0 && isColumnHidden(column) && v < ColumnCount(); ++v)
+            column = m_header->logicalIndex(v);
+        setCurrentIndex(m_model->index(row, qMax(0, column)));
+        scrollTo(currentIndex());
+    } else {
+        setCurrentIndex(QModelIndex());
+    }
+    m_syncing = false;
+    viewport()->update();
+}
+
+void smart_grid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing)
+        return;
+    WorkArea *a = area();
+    if (a && current.isValid() && current.row() != previous.row()) {
+        const qint64 recno = m_model->recnoAt(current.row());
+        if (recno > 0 && recno <= a->recordCount()) {
+            a->go(recno);
+            Recno = recno;
+        }
+        viewport()->update();
+    }
+    if (oAgrGrid)
+        oAgrGrid->update();
+    if (AfterRowColChangeHook && current.isValid())
+        AfterRowColChangeHook(current.column() + 1);
+}
+
+// ---- columns on the view -----------------------------------------------------------------------
+
+GridHeights smart_grid::heights() const
+{
+    return m_heights;
+}
+
+void smart_grid::setHeights(const GridHeights &heights)
+{
+    m_heights = heights;
+    m_header->setFixedHeight(qMax(1, heights.header));
+    verticalHeader()->setDefaultSectionSize(qMax(1, heights.row));
+    if (oAgrGrid)
+        SetSizePosItogGrid();
+}
+
+void smart_grid::applyColumns()
+{
+    m_applying = true;
+    normaliseColumnOrder(m_columns);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const SColumn &c = column(i);
+        setColumnWidth(i, qMax(0, c.Width));
+        setColumnHidden(i, !c.Visible);
+    }
+    for (int place = 1; place <= ColumnCount(); ++place) {
+        for (int i = 0; i < ColumnCount(); ++i) {
+            if (column(i).ColumnOrder == place && m_header->visualIndex(i) != place - 1)
+                m_header->moveSection(m_header->visualIndex(i), place - 1);
+        }
+    }
+    m_applying = false;
+    m_model->refreshHeaders();
+    viewport()->update();
+    if (oAgrGrid)
+        oAgrGrid->update();
+}
+
+void smart_grid::headerPressed(int logicalIndex, const QPoint &pos)
+{
+    if (logicalIndex < 0 || logicalIndex >= ColumnCount())
+        return;
+    SHeader &h = column(logicalIndex).SHeader1;
+    h.lnMouseX = pos.x();
+    h.lnMouseY = pos.y();
+    h.IsSort = true;
+}
+
+void smart_grid::headerClicked(int logicalIndex, Qt::KeyboardModifiers modifiers)
+{
+    if (logicalIndex < 0 || logicalIndex >= ColumnCount())
+        return;
+    SColumn &c = column(logicalIndex);
+    if (!c.SHeader1.IsSort)
+        return;
+    c.SHeader1.IsSort = false;
+    setOrderShift(c, modifiers.testFlag(Qt::ShiftModifier));
+}
+
+void smart_grid::headerMoved()
+{
+    if (m_applying)
+        return;
+    for (int i = 0; i < ColumnCount(); ++i) {
+        column(i).ColumnOrder = m_header->visualIndex(i) + 1;
+        // The release that ends a drag does not sort.
+        column(i).SHeader1.IsSort = false;
+    }
+    if (oAgrGrid)
+        oAgrGrid->update();
+}
+
+void smart_grid::headerResized(int logicalIndex, int newSize)
+{
+    if (m_applying || logicalIndex < 0 || logicalIndex >= ColumnCount())
+        return;
+    if (!isColumnHidden(logicalIndex))
+        column(logicalIndex).Width = newSize;
+    if (oAgrGrid)
+        oAgrGrid->update();
+}
+
+void smart_grid::headerRightClicked(const QPoint &pos, const QPoint &globalPos)
+{
+    const int logical = m_header->logicalIndexAt(pos);
+    if (logical >= 0 && logical < ColumnCount())
+        SetOption(column(logical), globalPos);
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+bool smart_grid::isTypedCharacter(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier || event->text().size() != 1)
+        return false;
+    QStringEncoder encoder("windows-1251");
+    const QByteArray bytes = encoder(event->text());
+    if (encoder.hasError() || bytes.size() != 1)
+        return false;
+    const int code = quint8(bytes[0]);
+    return (code >= 33 && code <= 126) || code == 168 || code == 170 || code == 171 || code >= 184;
+}
+
+void smart_grid::keyPressEvent(QKeyEvent *event)
+{
+    if (SColumn *c = currentColumn()) {
+        if (isKey(event, KL_GRID_SUM) && c->IsAggregate != 0 && isNumericColumn(*c)) {
+            SetAggregateColumn(*c);
+            event->accept();
+            return;
+        }
+        if (AutoFindAndFiltr && isTypedCharacter(event) && (c->IsFiltred || c->IsOrdered) && c->ReadOnly) {
+            SetFindOrFiltr(*c, event->text());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void smart_grid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && TxtEdit)
+        TxtEdit(m_columns[size_t(index.column())].get());
+}
+
+void smart_grid::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (DisplayShotCutMenu)
+        DisplayShotCutMenu(index.isValid() ? m_columns[size_t(index.column())].get() : nullptr);
+    event->accept();
+}
+
+void smart_grid::focusInEvent(QFocusEvent *event)
+{
+    // The grid taking the focus closes a find/filter box still open.
+    if (viewfiltrfind *box = findBox(); box && box->isVisible()) {
+        box->setVisible(false);
+        box->setEnabled(false);
+    }
+    QTableView::focusInEvent(event);
+}
+
+void smart_grid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeTotalsRow();
+}
+
+void smart_grid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (oAgrGrid)
+        oAgrGrid->update();
+}
+
+void smart_grid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The totals row takes the strip under the rows; the view lays its headers out anew each
+    // time, so the strip is given up again after every layout.
+    const QMargins m = viewportMargins();
+    if (m.bottom() != DeltaY)
+        setViewportMargins(m.left(), m.top(), m.right(), DeltaY);
+    placeTotalsRow();
+}
+
+} // namespace remit

@@ -1,0 +1,205 @@
+#include "platform/xbase/expr_binding.h"
+#include "ui/grid_filter_builder.h"
+#include "ui/grid_find_box.h"
+#include "ui/grid_model.h"
+#include "ui/smart_grid.h"
+
+#include <QHeaderView>
+
+namespace remit {
+
+namespace {
+
+QStringList filterValues(const GridColumns &columns)
+{
+    QStringList values;
+    for (const auto &c : columns)
+        values << c->Filtr_Value;
+    return values;
+}
+
+} // namespace
+
+void smart_grid::SetFindOrFiltr(SColumn &column, const QString &typed)
+{
+    int mode = 1;
+    QString text = typed;
+    if (column.Order_Number != 1) {
+        if (!column.IsFiltred)
+            return;
+        mode = 2;
+        if (Filtr_mode != 0)
+            text = column.Filtr_Column.trimmed() + typed;
+    }
+    QWidget *host = boxHost();
+    viewfiltrfind *box = viewfiltrfind::of(host, true);
+    const int index = indexOf(column);
+    const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
+    const int rows = qMax(1, viewport()->height() / rowHeight);
+    const QPoint topLeft = viewport()->mapTo(host, QPoint(columnViewportPosition(index), (rows - 1) * rowHeight));
+    box->setGeometry(topLeft.x(), topLeft.y(), qMax(columnWidth(index), 40), qMax(rowHeight, 22));
+    box->setEnabled(true);
+    box->Init(*this, column, mode, text);
+    box->setVisible(true);
+    box->raise();
+    box->Text1->setFocus(Qt::OtherFocusReason);
+}
+
+void smart_grid::Find(const SColumn &column, char type, const QString &text)
+{
+    WorkArea *a = area();
+    if (!a)
+        return;
+    const qint64 remembered = a->eof() ? 0 : a->recno();
+    qint64 found = 0;
+    if (findSeeks(type, text)) {
+        for (qint64 recno : m_model->recnos()) {
+            if (findMatches(type, columnValue(recno, column), text)) {
+                found = recno;
+                break;
+            }
+        }
+    }
+    if (found > 0)
+        a->go(found);
+    else if (remembered > 0)
+        a->go(remembered);
+    else
+        a->goTop();
+    Recno = a->recno();
+    syncCurrentRow();
+}
+
+void smart_grid::Filtr(SColumn &column, char type, const QString &text, const QString &filterFull)
+{
+    const QString kept = column.Filtr_Column;
+    column.Filtr_Column = text;
+    WorkArea *a = area();
+    if (!a)
+        return;
+    const ColumnCondition condition = buildFilterCondition(type, column.fieldName(), text);
+    const EvalContext context = evalContext();
+    const QString joined = joinConditions({filterFull, condition.text});
+    // A text whose condition the evaluator does not accept is refused without a word.
+    if (!condition.valid || (!condition.text.isEmpty() && !isValidCondition(condition.text, *a, context))
+        || (!joined.isEmpty() && !isValidCondition(joined, *a, context))) {
+        column.Filtr_Column = kept;
+        return;
+    }
+    column.Filtr_Value = condition.text;
+    if (condition.test)
+        m_tests[&column] = {condition.text, condition.test};
+    else
+        m_tests.erase(&column);
+    Total_Filtr = joined;
+    applyRecordFilter();
+    a->goTop();
+    if (After_Set_Filter)
+        After_Set_Filter();
+    RefreshAggregate();
+    Refresh();
+}
+
+void smart_grid::ClearFiltr(SColumn *column)
+{
+    if (column) {
+        column->Filtr_Column.clear();
+        column->Filtr_Value.clear();
+        m_tests.erase(column);
+        Total_Filtr = joinConditions(filterValues(m_columns));
+    } else {
+        for (const auto &c : m_columns) {
+            c->Filtr_Column.clear();
+            c->Filtr_Value.clear();
+        }
+        m_tests.clear();
+        Total_Filtr.clear();
+    }
+    if (WorkArea *a = area()) {
+        applyRecordFilter();
+        a->goTop();
+    }
+    ShowAllPictureHeader();
+    refreshWindow();
+    if (After_Set_Filter)
+        After_Set_Filter();
+    RefreshAggregate();
+}
+
+void smart_grid::RefreshFilter()
+{
+    if (!area())
+        return;
+    keepingRecord([this] {
+        Total_Filtr = joinConditions(filterValues(m_columns));
+        applyRecordFilter();
+    });
+    ShowAllPictureHeader();
+    RefreshAggregate();
+    Refresh();
+}
+
+bool smart_grid::outerFilterValid() const
+{
+    WorkArea *a = area();
+    return a && !Outer_Filter.trimmed().isEmpty() && isValidCondition(Outer_Filter.trimmed(), *a, evalContext());
+}
+
+AreaCondition smart_grid::conditionOf(const SColumn &column) const
+{
+    const auto it = m_tests.find(&column);
+    const int field = fieldOf(column);
+    if (it != m_tests.end() && it->second.first == column.Filtr_Value && field >= 0) {
+        // The grid's own condition, tested straight on the field's value.
+        const auto test = it->second.second;
+        return [test, field](const WorkArea &w) { return test(w.value(field)); };
+    }
+    return compileAreaCondition(column.Filtr_Value, evalContext());
+}
+
+AreaCondition smart_grid::columnsCondition() const
+{
+    std::vector<AreaCondition> parts;
+    for (const auto &c : m_columns) {
+        if (!c->Filtr_Value.trimmed().isEmpty())
+            parts.push_back(conditionOf(*c));
+    }
+    if (parts.empty())
+        return {};
+    if (parts.size() == 1)
+        return parts.front();
+    return [parts](const WorkArea &w) {
+        for (const AreaCondition &p : parts) {
+            if (!p(w))
+                return false;
+        }
+        return true;
+    };
+}
+
+void smart_grid::applyRecordFilter()
+{
+    WorkArea *a = area();
+    if (!a)
+        return;
+    const EvalContext context = evalContext();
+    const QString columnsText = joinConditions(filterValues(m_columns));
+    // Column conditions that no longer make a condition (a window changed them) filter nothing.
+    AreaCondition columns = columnsText.isEmpty() || !isValidCondition(columnsText, *a, context) ? AreaCondition() : columnsCondition();
+    AreaCondition outer = outerFilterValid() ? compileAreaCondition(Outer_Filter.trimmed(), context) : AreaCondition();
+    if (!columns && !outer) {
+        a->clearFilter();
+        return;
+    }
+    if (!outer) {
+        a->setFilter(columns);
+        return;
+    }
+    if (!columns) {
+        a->setFilter(outer);
+        return;
+    }
+    a->setFilter([columns, outer](const WorkArea &w) { return columns(w) && outer(w); });
+}
+
+} // namespace remit
