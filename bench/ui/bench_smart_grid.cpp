@@ -1,55 +1,112 @@
-#include "core/helper_procedures.h"
-#include "platform/xbase/cursor.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/expr_binding.h"
-#include "platform/xbase/function_registry.h"
-#include "platform/xbase/query.h"
+// Figures for the smart grid over a large cursor: the first paint, a header click that sorts
+// (a new tag, the same tag read backwards, a composite sort), a typed filter character with the
+// totals row shown, a totals refresh alone, and the find of a typed character.
+//
+// bench_smart_grid [ROWS]    (1000000 when not given)
 
-#include <QCoreApplication>
+#include "platform/xbase/data_session.h"
+#include "ui/grid_find_box.h"
+#include "ui/grid_model.h"
+#include "ui/smart_grid.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
+#include <QVBoxLayout>
+
 #include <cstdio>
+#include <functional>
 
 using namespace remit;
 
-int main(int argc, char **argv)
+namespace {
+
+double timed(const std::function<void()> &job)
 {
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? atoi(argv[1]) : 1000000;
-    DataSession session;
-    FunctionRegistry functions;
-    registerHelperProcedures(functions);
-    EvalContext ctx(&session, nullptr, &functions);
     QElapsedTimer t;
     t.start();
-    WorkArea &a = session.createCursor("ListBig", Schema{Field::numeric("id", 10), Field::character("name", 30),
-                                                        Field::numeric("amount", 12, 2), Field::date("day")});
-    for (int i = 1; i <= n; ++i)
-        a.append(Record{Value(i), Value(QStringLiteral("Name %1").arg((i * 7919) % 1000003)), Value((i % 10007) * 1.25, 2),
-                        Value(QDate(2024, 1, 1).addDays(i % 365))});
-    std::printf("fill %lld ms\n", t.restart());
-    KeyFunction k = compileKeyFunction("NumToStr(amount,18,2)", a.schema(), "ListBig", ctx);
-    std::printf("compile %lld ms\n", t.restart());
-    { qint64 sink=0; for (qint64 r=1;r<=n;++r){ Record in=a.source().read(r); in.append(Value(false)); sink+=k(in).size(); } std::printf("keys only %lld ms %lld\n", t.restart(), sink); }
-    { qint64 sink=0; for (qint64 r=1;r<=n;++r){ Record in=a.source().read(r); sink+=in.size(); } std::printf("read only %lld ms %lld\n", t.restart(), sink); }
-    a.source().addTag("SColumn3", k);
-    std::printf("tag %lld ms\n", t.restart());
-    KeyFunction k2 = compileKeyFunction("CAST(NVL(name, '') AS C(30))", a.schema(), "ListBig", ctx);
-    a.source().addTag("SColumn2", k2);
-    std::printf("tag text %lld ms\n", t.restart());
-    a.setOrder("SColumn3");
-    a.goTop();
-    std::vector<qint64> rec;
-    rec.reserve(n);
-    for (; !a.eof(); a.skip(1)) rec.push_back(a.recno());
-    std::printf("walk tag %lld ms (%zu)\n", t.restart(), rec.size());
-    setFilter(ctx, a, "LIKE(\"*12*\", UPPER(name))");
-    std::printf("setfilter %lld ms\n", t.restart());
-    rec.clear();
-    a.goTop();
-    for (; !a.eof(); a.skip(1)) rec.push_back(a.recno());
-    std::printf("walk filtered %lld ms (%zu)\n", t.restart(), rec.size());
-    AreaCondition c = compileAreaCondition("LIKE(\"*12*\", UPPER(name))", ctx);
-    WorkArea &s = Query(&session).from(a).whereArea(c).sum("amount", "s").into(session, "Sum1");
-    std::printf("sum %lld ms %f\n", t.restart(), s.value(0).number());
+    job();
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void line(const char *what, double ms, qint64 rows)
+{
+    std::printf("%-52s %10.1f ms %10lld rows\n", what, ms, static_cast<long long>(rows));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1000000;
+
+    DataSession session;
+    WorkArea &area = session.createCursor(QStringLiteral("ListBig"),
+                                          Schema{Field::numeric(QStringLiteral("id"), 10), Field::character(QStringLiteral("name"), 30),
+                                                 Field::numeric(QStringLiteral("amount"), 12, 2), Field::date(QStringLiteral("day"))});
+    QElapsedTimer fill;
+    fill.start();
+    static const char *const names[] = {"Иванов", "Петров", "Сидоров", "Алексеев", "Борисов", "Кузнецов", "Смирнов", "Попов"};
+    for (qint64 i = 1; i <= n; ++i)
+        area.append(Record{Value(i), Value(QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 8])).arg((i * 7919) % 1000003)),
+                           Value(double((i * 31) % 100003) / 4, 2), Value(QDate(2020, 1, 1).addDays(i % 1500))});
+    area.goTop();
+    std::printf("%lld rows of id, name, amount, date (filled in %.0f ms)\n\n", static_cast<long long>(n), double(fill.elapsed()));
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new smart_grid;
+    grid->setObjectName(QStringLiteral("grdBig"));
+    layout->addWidget(grid);
+    grid->setSession(&session);
+    grid->addColumn(QStringLiteral("ListBig.id"), QStringLiteral("Код"), 70);
+    grid->addColumn(QStringLiteral("ListBig.name"), QStringLiteral("Наименование"), 200);
+    grid->addColumn(QStringLiteral("ListBig.amount"), QStringLiteral("Сумма"), 100);
+    grid->addColumn(QStringLiteral("ListBig.day"), QStringLiteral("Дата"), 90);
+    grid->Init();
+    window.resize(600, 500);
+
+    const auto rows = [&] { return qint64(grid->gridModel()->rowCount()); };
+    line("first paint: record source set, window shown", timed([&] {
+             grid->RecordSource_Assign(QStringLiteral("ListBig"));
+             window.show();
+             (void)window.grab();
+         }), rows());
+    line("header click: sort by name (new tag)", timed([&] { grid->SetOrder(grid->column(1)); }), rows());
+    line("header click: name descending (tag read backwards)", timed([&] { grid->SetOrder(grid->column(1)); }), rows());
+    line("header click: sort by amount (new tag)", timed([&] { grid->SetOrder(grid->column(2)); }), rows());
+    line("shift-click: amount, then date (composite tag)", timed([&] { grid->SetOrder(grid->column(3), 1); }), rows());
+    line("\"=\" on amount: totals row shown", timed([&] { grid->SetAggregateColumn(grid->column(2)); }), rows());
+    line("totals refresh", timed([&] { grid->RefreshAggregate(); }), rows());
+
+    grid->setCurrentIndex(grid->gridModel()->index(0, 1));
+    grid->SetFindOrFiltr(grid->column(1), QStringLiteral("1"));
+    viewfiltrfind *box = grid->findBox();
+    line("typed filter character \"1\" in name (with totals)", timed([&] {}), rows());
+    line("typed filter character \"2\" in name (with totals)", timed([&] {
+             box->Text1->setText(QStringLiteral("12"));
+             box->InteractiveChange();
+         }), rows());
+    line("typed filter character \"3\" in name (with totals)", timed([&] {
+             box->Text1->setText(QStringLiteral("123"));
+             box->InteractiveChange();
+         }), rows());
+    line("filter removed (Esc)", timed([&] {
+             box->Text1->clear();
+             box->InteractiveChange();
+             box->Exit();
+         }), rows());
+    grid->ClearOrder();
+    grid->SetOrder(grid->column(1));
+    grid->setCurrentIndex(grid->gridModel()->index(0, 1));
+    line("find of a typed character in the sorted column", timed([&] {
+             grid->Find(grid->column(1), 'C', QStringLiteral("Смирнов 99"));
+         }), rows());
+    line("refresh (rows walked again)", timed([&] { grid->Refresh(); }), rows());
+    grid->Destroy();
     return 0;
 }

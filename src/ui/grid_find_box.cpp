@@ -35,11 +35,14 @@ protected:
         if (aform *form = KeyPreviewFilter::formOf(this))
             form->setKeyPreview(false);
         // Behind the first character in find mode or after one character; at the end otherwise.
-        const QString t = displayText();
-        if (!t.trimmed().isEmpty() && (m_box.Mode == 1 || text().size() == 1))
+        // A date's text counts its typed digits, not the points and blanks of its mask.
+        QString typed = displayText();
+        if (!inputMask().isEmpty())
+            typed.remove(u' ').remove(u'.');
+        if (!typed.isEmpty() && (m_box.Mode == 1 || typed.size() == 1))
             setCursorPosition(1);
         else
-            setCursorPosition(int(text().size()));
+            setCursorPosition(int(inputMask().isEmpty() ? text().size() : displayText().trimmed().size()));
     }
     void focusOutEvent(QFocusEvent *event) override
     {

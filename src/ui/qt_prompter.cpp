@@ -83,7 +83,8 @@ QMessageBox *QtPrompter::buildBox(const MessageSpec &spec, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(spec.caption);
-    box->setText(spec.text);
+    // The program breaks the lines of its messages with CR alone, which Qt does not show as a break.
+    box->setText(QString(spec.text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'));
     box->setIcon(iconOf(spec.icon));
     const QList<QMessageBox::StandardButton> buttons = buttonsOf(spec.buttons);
     for (QMessageBox::StandardButton b : buttons)

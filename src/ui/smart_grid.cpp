@@ -8,6 +8,7 @@
 #include "platform/xbase/function_registry.h"
 #include "platform/xbase/table.h"
 #include "ui/aform.h"
+#include "ui/anchoring.h"
 #include "ui/grid_filter_builder.h"
 #include "ui/grid_find_box.h"
 #include "ui/grid_header_view.h"
@@ -90,6 +91,9 @@ smart_grid::smart_grid(QWidget *parent)
       m_sort(m_columns, *m_target, [this](const SColumn &c) { return kindOf(c); })
 {
     setHorizontalHeader(m_header);
+    // A header press sorts; it does not make the column current the way a table's header does.
+    disconnect(m_header, SIGNAL(sectionPressed(int)), this, nullptr);
+    disconnect(m_header, SIGNAL(sectionEntered(int)), this, nullptr);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -100,6 +104,7 @@ smart_grid::smart_grid(QWidget *parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHeights(m_heights);
+    declareAnchoring(this, lock_pos, lock_size);
 }
 
 smart_grid::~smart_grid()

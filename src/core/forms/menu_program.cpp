@@ -11,6 +11,7 @@
 #include "core/forms/menu_user.h"
 #include "core/forms/menu_windows.h"
 #include "core/user_menu.h"
+#include "ui/baseform.h"
 
 #include <QAction>
 #include <QPageSetupDialog>
@@ -29,6 +30,11 @@ ProgramMenus::ProgramMenus(CSFW &app, MainWindow &window, DataSession &mainSessi
             action->setChecked(checked);
     };
     registerMenuWindows(*this);
+}
+
+ProgramMenus::~ProgramMenus()
+{
+    baseform::releaseAll(m_window.workspace());
 }
 
 void ProgramMenus::attach()

@@ -27,6 +27,10 @@ class ProgramMenus {
 public:
     ProgramMenus(CSFW &app, MainWindow &window, DataSession &mainSession, Vars &vars, FunctionRegistry &functions,
                  Prompter *prompter, const Clock *clock);
+    // Closes the list windows still open, while the menu rows they hold still exist.
+    ~ProgramMenus();
+    ProgramMenus(const ProgramMenus &) = delete;
+    ProgramMenus &operator=(const ProgramMenus &) = delete;
 
     // Hands the login dialog and the menu building to the application object's Do.
     void attach();

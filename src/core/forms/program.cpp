@@ -2,6 +2,7 @@
 
 #include "core/csfw.h"
 #include "core/csfw_tables.h"
+#include "core/forms/admin_main.h"
 #include "core/forms/error_box_app.h"
 #include "core/forms/main_window.h"
 #include "core/forms/menu_program.h"
@@ -105,6 +106,9 @@ int runProgram(int argc, char *argv[])
     // The login dialog and, after a good login, the system menu and the user menu.
     ProgramMenus menus(oapp, window, mainSession, vars, functions, services.prompter, &clock);
     menus.attach();
+    menus.dispatcher().registerWindow(QStringLiteral("Admin_Main"), [&menus](int bar, const QString &popup) {
+        admin_main::open(menus.uiContext(), bar, popup);
+    });
     oapp.services().applyEnvironment = [&] { env.Set(mainSession, &window, exitRoutine); };
     oapp.services().openAllTables = [&] { return OpenAllTables(mainSession, programDir, oapp.prompter()); };
 

@@ -1,6 +1,7 @@
 #include "platform/xbase/code_page.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace remit {
 
@@ -38,6 +39,12 @@ CodePage::CodePage(int number, const char *codec) : m_number(number), m_codec(co
         // Undefined bytes decode to U+FFFD; they must not claim that character for themselves.
         if (c != 0xFFFD && m_fromUnicode[c] == quint8('?'))
             m_fromUnicode[c] = quint8(i);
+    }
+    QStringEncoder encoder(codec);
+    for (int i = 0; i < 256; ++i) {
+        const QByteArray back = encoder(QStringView(&m_toUnicode[size_t(i)], 1));
+        m_keepsByte[size_t(i)] = back.size() == 1 && quint8(back[0]) == i;
+        encoder.resetState();
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // Characters the code page lacks become '?', as the platform stored them.
     QByteArray encode(const QString &text) const;
     void encodeInto(const QString &text, char *out, qsizetype width) const; // pads with blanks
+    // True when the byte comes back as itself through Qt's encoder of this code page, so the index
+    // key of stored text can be taken from the stored bytes (encodeKey re-encodes with that encoder).
+    bool keepsByte(quint8 byte) const { return m_keepsByte[byte]; }
 
 private:
     CodePage(int number, const char *codec);
@@ -36,6 +39,7 @@ private:
     const char *m_codec;
     std::array<char16_t, 256> m_toUnicode{};
     std::array<quint8, 65536> m_fromUnicode{};
+    std::array<bool, 256> m_keepsByte{};
 };
 
 // Latin-1 both ways: the text of fields marked binary, never translated.

@@ -3,10 +3,32 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace remit {
 
 namespace {
+
+// Opening a converter costs far more than converting one short key, and tag builds and seeks
+// convert millions; each thread keeps the few it has used, reset before every use.
+QByteArray encodeText(const QString &text, const char *codec)
+{
+    thread_local std::vector<std::pair<QByteArray, std::unique_ptr<QStringEncoder>>> encoders;
+    QStringEncoder *encoder = nullptr;
+    for (auto &[name, e] : encoders) {
+        if (qstrcmp(name.constData(), codec) == 0) {
+            encoder = e.get();
+            break;
+        }
+    }
+    if (!encoder) {
+        encoders.emplace_back(QByteArray(codec), std::make_unique<QStringEncoder>(codec));
+        encoder = encoders.back().second.get();
+    }
+    encoder->resetState();
+    return encoder->encode(text);
+}
 
 void appendNumber(QByteArray &out, double d)
 {
@@ -34,11 +56,7 @@ QByteArray encodeKey(const Value &value, const char *codec)
     out.append('\1');
     switch (value.type()) {
     case Value::Type::Char:
-    case Value::Type::Memo: {
-        QStringEncoder enc(codec);
-        out.append(enc(value.text()));
-        break;
-    }
+    case Value::Type::Memo: out.append(encodeText(value.text(), codec)); break;
     case Value::Type::Binary: out.append(value.bytes()); break;
     case Value::Type::Number: appendNumber(out, value.number()); break;
     case Value::Type::Currency: appendNumber(out, double(value.currencyUnits()) / 10000.0); break;

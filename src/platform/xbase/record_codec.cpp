@@ -1,11 +1,13 @@
 #include "platform/xbase/record_codec.h"
 
 #include "platform/xbase/code_page.h"
+#include "platform/xbase/index_key.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QtEndian>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,6 +37,30 @@ double parseNumber(const char *p, int width)
         --e;
     if (b < e && p[b] == '+')
         ++b;
+    // Plain digits with at most one point, as the table writes them: the whole digits over a power
+    // of ten are exact while they stay below 2^53, and one division then rounds as from_chars does.
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const bool negative = b < e && p[b] == '-';
+    int i = negative ? b + 1 : b;
+    quint64 digits = 0;
+    int count = 0;
+    int point = -1;
+    for (; i < e; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + quint64(c - '0');
+            ++count;
+        } else if (c == '.' && point < 0) {
+            point = count;
+        } else {
+            break;
+        }
+    }
+    if (i == e && count > 0 && count <= 18 && digits <= (quint64(1) << 53)) {
+        const double v = double(digits) / powers[point < 0 ? 0 : count - point];
+        return negative ? -v : v;
+    }
     double v = 0;
     // A field full of '*' is how the platform marks an overflow; it reads as 0 like a blank one.
     std::from_chars(p + b, p + e, v);
@@ -81,22 +107,52 @@ quint32 RecordCodec::memoBlock(const char *record, int field) const
     return block;
 }
 
+RecordCodec::RecordCodec(const DbfHeader &header, const CodePage &codePage, MemoFile *memo)
+    : m_header(&header), m_codePage(&codePage), m_memo(memo), m_codecName(codePage.codecName())
+{
+    m_slots.reserve(size_t(header.schema.count()));
+    for (int i = 0; i < header.schema.count(); ++i) {
+        const Field &f = header.schema.at(i);
+        const int bit = header.nullBits.at(i);
+        m_slots.push_back({f.type, f.binary, bit >= 0 ? quint8(1u << (bit % 8)) : quint8(0),
+                           bit >= 0 ? header.nullFlagsOffset + bit / 8 : -1, header.offsets.at(i), f.width, f.decimals});
+    }
+}
+
+QDateTime RecordCodec::dateTimeOf(qint32 day, qint32 ms) const
+{
+    // Making a local date-time asks the C library for the time zone (a check of the zone file each
+    // time when TZ is not set), which costs more than the rest of a row. Date-times repeat in a
+    // table (a batch of transfers shares its stamps), so the last ones made are kept per thread.
+    struct Entry {
+        quint64 key = ~quint64(0);
+        QDateTime value;
+    };
+    thread_local std::array<Entry, 4096> made;
+    const quint64 key = quint64(quint32(day)) << 32 | quint32(ms);
+    Entry &e = made[size_t((key * 0x9E3779B97F4A7C15ull) >> 52)];
+    if (e.key != key) {
+        e.value = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+        e.key = key;
+    }
+    return e.value;
+}
+
 Value RecordCodec::decode(const char *record, int field) const
 {
-    const Field &f = m_header->schema.at(field);
-    const int bit = m_header->nullBits.at(field);
-    if (bit >= 0 && (quint8(record[m_header->nullFlagsOffset + bit / 8]) >> (bit % 8)) & 1)
-        return Value::null(f.valueType());
-    const char *p = record + m_header->offsets.at(field);
-    switch (f.type) {
-    case 'C': return Value(f.binary ? bytesAsText(p, f.width) : m_codePage->decode(p, f.width));
+    const Slot &s = m_slots[size_t(field)];
+    if (s.nullByte >= 0 && (quint8(record[s.nullByte]) & s.nullMask))
+        return Value::null(m_header->schema.at(field).valueType());
+    const char *p = record + s.offset;
+    switch (s.type) {
+    case 'C': return Value(s.binary ? bytesAsText(p, s.width) : m_codePage->decode(p, s.width));
     case 'N':
-    case 'F': return Value(parseNumber(p, f.width), f.decimals);
+    case 'F': return Value(parseNumber(p, s.width), s.decimals);
     case 'I': return Value(qFromLittleEndian<qint32>(p));
     case 'B': {
         double d;
         memcpy(&d, p, sizeof d); // little-endian like the machine
-        return Value(d, f.decimals);
+        return Value(d, s.decimals);
     }
     case 'Y': return Value::currency(qFromLittleEndian<qint64>(p));
     case 'D': {
@@ -108,17 +164,38 @@ Value RecordCodec::decode(const char *record, int field) const
         const qint32 ms = qFromLittleEndian<qint32>(p + 4);
         if (day <= 0)
             return Value(QDateTime());
-        return Value(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(qBound(0, ms, 86399999))));
+        return Value(dateTimeOf(day, qBound(0, ms, 86399999)));
     }
     case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     default: break;
     }
     // memo kinds
+    const Field &f = m_header->schema.at(field);
     const quint32 block = memoBlock(record, field);
     const QByteArray data = (block && m_memo) ? m_memo->read(block) : QByteArray();
     if (f.valueType() == Value::Type::Binary)
         return Value::binary(data);
     return Value::memo(m_codePage->decode(data));
+}
+
+QByteArray RecordCodec::keyOf(const char *record, int field, const char *codec) const
+{
+    const Slot &s = m_slots[size_t(field)];
+    if (s.type == 'C' && !s.binary && qstrcmp(codec, m_codecName.constData()) == 0) {
+        if (s.nullByte >= 0 && (quint8(record[s.nullByte]) & s.nullMask))
+            return QByteArray(1, '\0');
+        const char *p = record + s.offset;
+        bool same = true;
+        for (int i = 0; i < s.width && same; ++i)
+            same = m_codePage->keepsByte(quint8(p[i]));
+        if (same) {
+            QByteArray key(s.width + 1, Qt::Uninitialized);
+            key[0] = '\1';
+            memcpy(key.data() + 1, p, size_t(s.width));
+            return key;
+        }
+    }
+    return encodeKey(decode(record, field), codec);
 }
 
 Record RecordCodec::decodeAll(const char *record) const

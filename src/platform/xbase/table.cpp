@@ -282,6 +282,15 @@ void Table::checkRecno(qint64 recno) const
 
 const char *Table::recordBytes(qint64 recno) const
 {
+    // The common case in one go: a row the header counts, inside the part of the file already
+    // mapped and seen. The count is read from the mapping each time, so rows other workstations
+    // append (and changes they make) show at once.
+    if (!m_bulk && m_map && recno >= 1 && recno <= qint64(qFromLittleEndian<quint32>(m_map + 4))) {
+        const qint64 offset = m_header.recordOffset(recno);
+        const qint64 end = offset + m_header.recordLength;
+        if (end <= m_knownSize && end <= m_mapLength)
+            return m_map + offset;
+    }
     checkRecno(recno);
     if (m_bulk && recno > qint64(m_bulk->committed))
         flushBulk(false);
