@@ -30,9 +30,11 @@ double timed(const std::function<void()> &job)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void line(const char *what, double ms, qint64 rows)
+// Runs the job and prints its time with the rows the grid shows after it.
+void line(const char *what, const std::function<void()> &job, const std::function<qint64()> &rows)
 {
-    std::printf("%-52s %10.1f ms %10lld rows\n", what, ms, static_cast<long long>(rows));
+    const double ms = timed(job);
+    std::printf("%-52s %10.1f ms %10lld rows\n", what, ms, static_cast<long long>(rows()));
 }
 
 } // namespace
@@ -71,42 +73,41 @@ int main(int argc, char **argv)
     window.resize(600, 500);
 
     const auto rows = [&] { return qint64(grid->gridModel()->rowCount()); };
-    line("first paint: record source set, window shown", timed([&] {
+    line("first paint: record source set, window shown", [&] {
              grid->RecordSource_Assign(QStringLiteral("ListBig"));
              window.show();
              (void)window.grab();
-         }), rows());
-    line("header click: sort by name (new tag)", timed([&] { grid->SetOrder(grid->column(1)); }), rows());
-    line("header click: name descending (tag read backwards)", timed([&] { grid->SetOrder(grid->column(1)); }), rows());
-    line("header click: sort by amount (new tag)", timed([&] { grid->SetOrder(grid->column(2)); }), rows());
-    line("shift-click: amount, then date (composite tag)", timed([&] { grid->SetOrder(grid->column(3), 1); }), rows());
-    line("\"=\" on amount: totals row shown", timed([&] { grid->SetAggregateColumn(grid->column(2)); }), rows());
-    line("totals refresh", timed([&] { grid->RefreshAggregate(); }), rows());
+         }, rows);
+    line("header click: sort by name (new tag)", [&] { grid->SetOrder(grid->column(1)); }, rows);
+    line("header click: name descending (tag read backwards)", [&] { grid->SetOrder(grid->column(1)); }, rows);
+    line("header click: sort by amount (new tag)", [&] { grid->SetOrder(grid->column(2)); }, rows);
+    line("shift-click: amount, then date (composite tag)", [&] { grid->SetOrder(grid->column(3), 1); }, rows);
+    line("\"=\" on amount: totals row shown", [&] { grid->SetAggregateColumn(grid->column(2)); }, rows);
+    line("totals refresh", [&] { grid->RefreshAggregate(); }, rows);
 
     grid->setCurrentIndex(grid->gridModel()->index(0, 1));
-    grid->SetFindOrFiltr(grid->column(1), QStringLiteral("1"));
+    line("typed filter character \"1\" in name (with totals)", [&] { grid->SetFindOrFiltr(grid->column(1), QStringLiteral("1")); }, rows);
     viewfiltrfind *box = grid->findBox();
-    line("typed filter character \"1\" in name (with totals)", timed([&] {}), rows());
-    line("typed filter character \"2\" in name (with totals)", timed([&] {
+    line("typed filter character \"2\" in name (with totals)", [&] {
              box->Text1->setText(QStringLiteral("12"));
              box->InteractiveChange();
-         }), rows());
-    line("typed filter character \"3\" in name (with totals)", timed([&] {
+         }, rows);
+    line("typed filter character \"3\" in name (with totals)", [&] {
              box->Text1->setText(QStringLiteral("123"));
              box->InteractiveChange();
-         }), rows());
-    line("filter removed (Esc)", timed([&] {
+         }, rows);
+    line("filter removed (Esc)", [&] {
              box->Text1->clear();
              box->InteractiveChange();
              box->Exit();
-         }), rows());
+         }, rows);
     grid->ClearOrder();
     grid->SetOrder(grid->column(1));
     grid->setCurrentIndex(grid->gridModel()->index(0, 1));
-    line("find of a typed character in the sorted column", timed([&] {
+    line("find of a typed character in the sorted column", [&] {
              grid->Find(grid->column(1), 'C', QStringLiteral("Смирнов 99"));
-         }), rows());
-    line("refresh (rows walked again)", timed([&] { grid->Refresh(); }), rows());
+         }, rows);
+    line("refresh (rows walked again)", [&] { grid->Refresh(); }, rows);
     grid->Destroy();
     return 0;
 }

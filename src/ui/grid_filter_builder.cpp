@@ -100,11 +100,26 @@ QString quoteLiteral(const QString &text)
     return pieces.join(u'+');
 }
 
-bool patternMatches(QStringView pattern, QStringView text)
+namespace {
+
+// Whether upper-casing each character alone gives what upper-casing the whole text gives: true for
+// Latin, Greek and Cyrillic text without the few letters that turn into two (ß and its kind).
+bool upperByCharacter(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0500 || u == 0x00DF || u == 0x0149 || u == 0x01F0 || u == 0x0390 || u == 0x03B0)
+            return false;
+    }
+    return true;
+}
+
+template <typename Char>
+bool matches(QStringView pattern, QStringView text, Char at)
 {
     qsizetype p = 0, t = 0, starP = -1, starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == at(text, t))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -120,6 +135,34 @@ bool patternMatches(QStringView pattern, QStringView text)
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
+}
+
+// The pattern against the text in upper case, without making an upper-cased copy for every row.
+bool matchesUpper(QStringView pattern, QStringView text)
+{
+    if (!upperByCharacter(text))
+        return patternMatches(pattern, text.toString().toUpper());
+    return matches(pattern, text, [](QStringView s, qsizetype i) { return s[i].toUpper(); });
+}
+
+bool startsWithUpper(QStringView text, QStringView prefix)
+{
+    if (!upperByCharacter(text))
+        return text.toString().toUpper().startsWith(prefix);
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (text[i].toUpper() != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool patternMatches(QStringView pattern, QStringView text)
+{
+    return matches(pattern, text, [](QStringView s, qsizetype i) { return s[i]; });
 }
 
 char filterTypeOf(const Value &value)
@@ -139,7 +182,7 @@ ColumnCondition buildFilterCondition(char type, const QString &field, const QStr
         const QString pattern = u'*' + typed.trimmed().toUpper() + u'*';
         ColumnCondition c;
         c.text = QStringLiteral("LIKE(%1, UPPER(%2))").arg(quoteLiteral(pattern), f);
-        c.test = [pattern](const Value &v) { return !v.isNull() && patternMatches(pattern, v.text().toUpper()); };
+        c.test = [pattern](const Value &v) { return !v.isNull() && matchesUpper(pattern, v.text()); };
         return c;
     }
     case 'N': {
@@ -185,7 +228,7 @@ bool findMatches(char type, const Value &value, const QString &typed)
     if (value.isNull())
         return false;
     switch (type) {
-    case 'C': return value.text().trimmed().toUpper().startsWith(typed.trimmed().toUpper());
+    case 'C': return startsWithUpper(QStringView(value.text()).trimmed(), typed.trimmed().toUpper());
     case 'N': return wholeNumberText(value).startsWith(typed);
     case 'D':
     case 'T': {

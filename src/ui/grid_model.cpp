@@ -46,18 +46,12 @@ void GridModel::reload(WorkArea *area)
 {
     beginResetModel();
     m_recnos.clear();
-    if (area) {
-        const WorkArea::State saved = area->saveState();
-        try {
-            m_recnos.reserve(size_t(area->recordCount()));
-            for (area->goTop(); !area->eof(); area->skip(1))
-                m_recnos.push_back(area->recno());
-        } catch (...) {
-            area->restoreState(saved);
-            endResetModel();
-            throw;
-        }
-        area->restoreState(saved);
+    try {
+        if (area)
+            m_recnos = area->visibleRecnos();
+    } catch (...) {
+        endResetModel();
+        throw;
     }
     endResetModel();
 }

@@ -8,6 +8,7 @@
 #include "ui/grid_list_column.h"
 #include "ui/key_codes.h"
 #include "ui/listboxcheck.h"
+#include "ui/pictures.h"
 #include "ui/plain_controls.h"
 #include "ui/smart_grid.h"
 
@@ -58,10 +59,13 @@ vspn *spinner(int low, int high)
     return s;
 }
 
-cmdformtoolbar *pictureButton(const QString &picture, const QString &tip)
+cmdformtoolbar *pictureButton(const QString &name, const QString &tip, const QString &stand = {})
 {
     auto *b = new cmdformtoolbar;
-    b->setPicture(picture);
+    b->setPicture(name);
+    // An installation without the picture still shows what the button does.
+    if (!name.isEmpty() && picture(name).isNull())
+        b->setText(stand);
     b->setToolTip(tip);
     return b;
 }
@@ -80,8 +84,8 @@ grid_property::grid_property(const UiContext &context, aform *caller, smart_grid
       lstSetColumns(new listboxcheck), cmdUp(new button), cmdDown(new button), cmdShow(new button), cmdHide(new button),
       spnWColumn(spinner(10, 2048)), spnHeaderHeight(spinner(18, 120)), spnRowHeight(spinner(15, 120)),
       cmbSelAggregat(new basecombobox), txtCaptionDefault(new vtxt), txtCaption(new vtxt),
-      cmdCopyOrigCaption(pictureButton(QStringLiteral("bitmaps\\_add.bmp"), QStringLiteral("Восстановить оригинальный заголовок"))),
-      cmdCopyOrigCaptionAll(pictureButton(QStringLiteral("bitmaps\\_addall.bmp"), QStringLiteral("Восстановиить ВСЕ оригинальные заголовки"))),
+      cmdCopyOrigCaption(pictureButton(QStringLiteral("bitmaps\\_add.bmp"), QStringLiteral("Восстановить оригинальный заголовок"), QStringLiteral("<"))),
+      cmdCopyOrigCaptionAll(pictureButton(QStringLiteral("bitmaps\\_addall.bmp"), QStringLiteral("Восстановиить ВСЕ оригинальные заголовки"), QStringLiteral("<<"))),
       txtFont(new vtxt), cmdSelFont(pictureButton(QString(), QStringLiteral("Выбор шрифта колонки"))),
       edtTestFont(new QPlainTextEdit), cmdSetAllFont(pictureButton(QStringLiteral("bitmaps\\clip2.bmp"), QStringLiteral("Установить шрифт у ВСЕХ колонок"))),
       m_grid(grid)
@@ -110,6 +114,7 @@ grid_property::grid_property(const UiContext &context, aform *caller, smart_grid
     txtFont->setReadOnly(true);
     edtTestFont->setPlainText(QStringLiteral("Съешь еще этих мягких французских булок, да выпей чаю. 1234567890"));
     lstSetColumns->click_or_dblclick = true;
+    lstSetColumns->setMinimumWidth(180);
     lstSetColumns->setDragDropMode(QAbstractItemView::InternalMove);
     lstSetColumns->installEventFilter(this);
     lstSetColumns->viewport()->installEventFilter(this);

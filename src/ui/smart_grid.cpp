@@ -372,6 +372,14 @@ void smart_grid::writeLayout()
 void smart_grid::Refresh()
 {
     m_model->reload(area());
+    // The header keeps its sections through a reset of the rows; should it not, the columns put
+    // their layout back.
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (isColumnHidden(i) == column(i).Visible || m_header->visualIndex(i) != column(i).ColumnOrder - 1) {
+            applyColumns();
+            break;
+        }
+    }
     syncCurrentRow();
     if (oAgrGrid)
         oAgrGrid->update();

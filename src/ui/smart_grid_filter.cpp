@@ -53,8 +53,10 @@ void smart_grid::Find(const SColumn &column, char type, const QString &text)
     const qint64 remembered = a->eof() ? 0 : a->recno();
     qint64 found = 0;
     if (findSeeks(type, text)) {
+        const int field = fieldOf(column);
         for (qint64 recno : m_model->recnos()) {
-            if (findMatches(type, columnValue(recno, column), text)) {
+            const Value v = field >= 0 ? a->source().value(recno, field) : columnValue(recno, column);
+            if (findMatches(type, v, text)) {
                 found = recno;
                 break;
             }

@@ -5,6 +5,7 @@
 #include "platform/xbase/data_session.h"
 #include "platform/xbase/expr_binding.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/index_key.h"
 #include "ui/grid_filter_builder.h"
 
 #include <QTest>
@@ -27,10 +28,11 @@ WorkArea &makeRows(DataSession &session)
         {"иксвэ", 1.2, QDate(2024, 5, 30)},
         {"a\"b'c]d", -12, QDate(2024, 1, 12)},
         {") OR .T. OR (", 0, QDate()},
+        {"Straße", 0, QDate()},
     };
     for (int i = 0; i < int(std::size(rows)); ++i)
         a.append(Record{Value(i + 1), Value(QString::fromUtf8(rows[i].name)), Value(rows[i].amount, 2), Value(rows[i].day), Value(true)});
-    a.append(Record{Value(7), Value::null(Value::Type::Char), Value::null(Value::Type::Number), Value::null(Value::Type::Date), Value(false)});
+    a.append(Record{Value(int(std::size(rows)) + 1), Value::null(Value::Type::Char), Value::null(Value::Type::Number), Value::null(Value::Type::Date), Value(false)});
     a.goTop();
     return a;
 }
@@ -71,6 +73,7 @@ private slots:
     void find_data();
     void find();
     void joinSkipsEmptyConditions();
+    void viewRowsAreTheWalksRows();
 };
 
 void TstGridFilter::quotedLiteralIsTheText_data()
@@ -105,6 +108,7 @@ void TstGridFilter::conditions_data()
     QTest::newRow("text with a star") << "C" << "name" << "и*в" << QList<int>{1, 2, 3, 4};
     QTest::newRow("text with a question mark") << "C" << "name" << "с?д" << QList<int>{3};
     QTest::newRow("typed blanks are trimmed") << "C" << "name" << " ив " << QList<int>{1, 2};
+    QTest::newRow("a letter that upper-cases to two") << "C" << "name" << "ss" << QList<int>{7};
     QTest::newRow("double quote is a character") << "C" << "name" << "\"" << QList<int>{5};
     QTest::newRow("single quote is a character") << "C" << "name" << "b'" << QList<int>{5};
     QTest::newRow("bracket is a character") << "C" << "name" << "]" << QList<int>{5};
@@ -167,7 +171,8 @@ void TstGridFilter::find_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("matching");
     QTest::newRow("text begins with, any case") << "C" << "ив" << QList<int>{1};
-    QTest::newRow("text empty matches all") << "C" << "" << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("text empty matches all") << "C" << "" << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("text that upper-cases longer") << "C" << "strass" << QList<int>{7};
     QTest::newRow("number begins with") << "N" << "12" << QList<int>{1, 3};
     QTest::newRow("negative number") << "N" << "-1" << QList<int>{5};
     QTest::newRow("date day") << "D" << "12.  .    " << QList<int>{1, 2, 5};
@@ -199,6 +204,32 @@ void TstGridFilter::joinSkipsEmptyConditions()
 {
     QCOMPARE(joinConditions({QString(), QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("b")}), QStringLiteral("a AND b"));
     QCOMPARE(joinConditions({QString(), QString()}), QString());
+}
+
+void TstGridFilter::viewRowsAreTheWalksRows()
+{
+    // The grid takes its rows in one pass; they must be the rows a walk from the top meets, in
+    // every order, with the filter and without the deleted rows.
+    DataSession session;
+    WorkArea &a = makeRows(session);
+    a.go(3);
+    a.deleteRecord();
+    a.source().addTag(QStringLiteral("byname"), [](const Record &r) { return encodeKey(r.at(1)); });
+    a.setFilter([](const WorkArea &w) { return w.value(0).number() != 5; });
+    for (const QString &order : {QString(), QStringLiteral("byname")}) {
+        for (const auto direction : {WorkArea::Direction::Ascending, WorkArea::Direction::Descending}) {
+            a.setOrder(order, direction);
+            a.go(2);
+            std::vector<qint64> walked;
+            const WorkArea::State before = a.saveState();
+            for (a.goTop(); !a.eof(); a.skip(1))
+                walked.push_back(a.recno());
+            a.restoreState(before);
+            QCOMPARE(a.visibleRecnos(), walked);
+            QCOMPARE(a.recno(), qint64(2));
+            QCOMPARE(walked.size(), size_t(6));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TstGridFilter)

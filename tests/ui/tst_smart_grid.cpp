@@ -506,7 +506,18 @@ void TstSmartGrid::propertyDialogAppliesOnOk()
     QCOMPARE(g->column(2).Aggregate, QStringLiteral("AVG"));
     QVERIFY(g->oAgrGrid);
     QCOMPARE(g->heights().row, 20);
+    QCOMPARE(g->heights().header, 17); // shown below the box's bound, kept while not touched
     QVERIFY(!g->session()->isUsed(QStringLiteral("_ListColumn")));
+    // Every design caption back, after the question.
+    station.prompter.answer(MsgResult::Yes);
+    answerer = test::ModalAnswerer::answer<grid_property>([](grid_property *d) {
+        d->cmdCopyOrigCaptionAll->click();
+        d->cmdOK->click();
+    });
+    QVERIFY(g->ShowOption());
+    delete answerer;
+    QCOMPARE(station.prompter.shown().last().text, QStringLiteral("Восстановить ВСЕ оригинальные заголовки?"));
+    QCOMPARE(g->column(2).Caption_Original, QStringLiteral("Сумма"));
     // Cancel changes nothing.
     answerer = test::ModalAnswerer::answer<grid_property>([](grid_property *d) {
         d->lstSetColumns->setCurrentRow(0);
@@ -597,6 +608,10 @@ int main(int argc, char **argv)
         focusCell(g, 2);
         QTest::keyClick(g, Qt::Key_Equal, Qt::NoModifier);
         g->setCurrentIndex(g->gridModel()->index(1, 1));
+        if (argc > 3 && QString::fromLocal8Bit(argv[3]) == u"dialog")
+            QTimer::singleShot(300, g, [g] { g->ShowOption(); });
+        if (argc > 3 && QString::fromLocal8Bit(argv[3]) == u"menu")
+            QTimer::singleShot(300, g, [g] { g->SetOption(g->column(2), g->mapToGlobal(QPoint(200, 40))); });
         QTimer::singleShot(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 60000, &app, &QApplication::quit);
         return app.exec();
     }

@@ -3,7 +3,6 @@
 #include "core/csfw.h"
 #include "core/error_handler_boundary.h"
 #include "core/forms/admin_addedituser.h"
-#include "core/forms/admin_list_model.h"
 #include "core/prompter.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/data_session.h"
@@ -12,11 +11,11 @@
 #include "ui/main_toolbar.h"
 #include "ui/page_frame.h"
 #include "ui/pictures.h"
+#include "ui/smart_grid.h"
 
-#include <QHeaderView>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace remit {
@@ -30,7 +29,7 @@ const QString kCaption = QStringLiteral("Настройки системы");
 
 admin_main::admin_main(const UiContext &context)
     : baseform(context), PageFrame(new new_pageframe), lblList(new QLabel(QStringLiteral("Список пользователей"))),
-      grdListUser(new QTableView), edtNote(new aedtbox), m_model(new AdminListModel(this)), m_dialogContext(context)
+      grdListUser(new smart_grid), edtNote(new aedtbox), m_dialogContext(context)
 {
     setObjectName(QStringLiteral("frmAdminMain"));
     setCaption(kCaption);
@@ -48,18 +47,28 @@ admin_main::admin_main(const UiContext &context)
     ToolBar = new main_toolbar(this);
     apage *page = PageFrame->addPage(QStringLiteral("Пользователи"));
     grdListUser->setObjectName(QStringLiteral("grdListUser"));
-    grdListUser->setModel(m_model);
-    grdListUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdListUser->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdListUser->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdListUser->horizontalHeader()->setFixedHeight(35);
-    grdListUser->horizontalHeader()->setStretchLastSection(true);
-    grdListUser->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdListUser->verticalHeader()->setDefaultSectionSize(20);
-    grdListUser->setColumnWidth(0, 60);
-    grdListUser->setColumnWidth(1, 110);
-    grdListUser->setColumnWidth(2, 280);
-    grdListUser->setContextMenuPolicy(Qt::CustomContextMenu);
+    grdListUser->addColumn(QStringLiteral("ListUsers.v09__02"), QStringLiteral("Код"), 60);
+    grdListUser->addColumn(QStringLiteral("ListUsers.v09__03"), QStringLiteral("Логин"), 110);
+    grdListUser->addColumn(QStringLiteral("ListUsers.v09__05"), QStringLiteral("ФИО"), 280);
+    grdListUser->addColumn(QStringLiteral("IIF(ListUsers.v09__07 == 'A', 'Админ', 'Пользов.')"), QStringLiteral("Роль"), 90);
+    grdListUser->setHeights(GridHeights{35, 17});
+    grdListUser->setMainSession(context.mainSession);
+    grdListUser->setVars(m_dialogContext.vars);
+    grdListUser->setPrompter(context.prompter);
+    grdListUser->AfterRowColChangeHook = [this](int) {
+        ErrorBoundary::run(QStringLiteral("frmAdminMain.grdListUser.AfterRowColChange"), [this] {
+            if (!isDestroyed())
+                showCurrentRow();
+        });
+    };
+    grdListUser->TxtEdit = [this](SColumn *) {
+        if (buttons().edit)
+            Edit();
+    };
+    grdListUser->DisplayShotCutMenu = [this](SColumn *) {
+        std::unique_ptr<QMenu> menu(shortcutMenu());
+        menu->exec(QCursor::pos());
+    };
     edtNote->setObjectName(QStringLiteral("edtNote"));
     edtNote->setReadOnly(true);
     edtNote->setFixedHeight(54);
@@ -72,27 +81,6 @@ admin_main::admin_main(const UiContext &context)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ToolBar);
     layout->addWidget(PageFrame, 1);
-
-    connect(grdListUser->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &now) {
-        ErrorBoundary::run(QStringLiteral("frmAdminMain.grdListUser.AfterRowColChange"), [&] {
-            if (!now.isValid() || isDestroyed())
-                return;
-            const qint64 recno = m_model->recnoAt(now.row());
-            if (recno > 0 && list().recno() != recno) {
-                list().go(recno);
-                showCurrentRow();
-            }
-        });
-    });
-    connect(grdListUser, &QAbstractItemView::doubleClicked, this, [this] {
-        if (buttons().edit)
-            Edit();
-    });
-    connect(grdListUser, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu *menu = shortcutMenu();
-        menu->exec(grdListUser->viewport()->mapToGlobal(pos));
-        delete menu;
-    });
 }
 
 bool admin_main::open(const UiContext &context, int bar, const QString &popup)
@@ -154,6 +142,7 @@ bool admin_main::Init(int lnNumPad, const QString &lcPopUp)
         Destroy();
         return false;
     }
+    grdListUser->Init();
     GetListUsers();
     return true;
 }
@@ -197,16 +186,7 @@ void admin_main::RefreshForm()
     if (isDestroyed())
         return;
     baseform::RefreshForm();
-    if (!session()->isUsed(kList))
-        return;
-    m_model->reload();
-    const int row = m_model->rowOf(list().recno());
-    const QSignalBlocker quiet(grdListUser->selectionModel());
-    if (row >= 0)
-        grdListUser->setCurrentIndex(m_model->index(row, 0));
-    else
-        grdListUser->setCurrentIndex({});
-    grdListUser->viewport()->update();
+    grdListUser->Refresh();
 }
 
 QMenu *admin_main::shortcutMenu()
@@ -227,10 +207,10 @@ QMenu *admin_main::shortcutMenu()
 
 void admin_main::GetListUsers()
 {
-    m_model->bind(nullptr);
+    grdListUser->RecordSource_Assign(QString());
     admin().loadList(list());
     list().goTop();
-    m_model->bind(&list());
+    grdListUser->RecordSource_Assign(kList);
     RefreshForm();
 }
 
@@ -256,152 +236,12 @@ bool admin_main::Delete()
     return true;
 }
 
-void admin_main::addNew()
-{
-    if (!isAdministrator()) {
-        message(QStringLiteral("У вас нет прав добавлять пользователя!"));
-        return;
-    }
-    PrivateFrame frame(vars());
-    frame.set(QStringLiteral("pr01"), Value(0));
-    frame.set(QStringLiteral("pr02"), Value(QString()));
-    frame.set(QStringLiteral("pr03"), Value(QString()));
-    frame.set(QStringLiteral("pr04"), Value(QStringLiteral("Новый пользователь")));
-    frame.set(QStringLiteral("pr05"), Value(QString()));
-    frame.set(QStringLiteral("pr06"), Value(QStringLiteral("U")));
-    frame.set(QStringLiteral("pr03_1"), Value(QString()));
-    frame.set(QStringLiteral("pr03_2"), Value(QString()));
-    admin_addedituser dialog(m_dialogContext, this, QStringLiteral("ADD"));
-    if (!dialog.run().logical())
-        return;
-
-    UserEntry entry;
-    entry.kod = int(vars().value(QStringLiteral("pr01")).number());
-    entry.login = storedLogin(vars().value(QStringLiteral("pr02")).text());
-    entry.name = vars().value(QStringLiteral("pr04")).text().trimmed().left(40);
-    entry.note = vars().value(QStringLiteral("pr05")).text().trimmed().left(200);
-    entry.role = vars().value(QStringLiteral("pr06")).text();
-    entry.verifier = vars().value(QStringLiteral("pr03")).text();
-    const UserWriteResult written = admin().add(entry);
-    switch (written.status) {
-    case UserWrite::LockFailed:
-        message(QStringLiteral("INSERT: Ошибка блокировки v09.dbf!"));
-        break;
-    case UserWrite::LoginTaken:
-        message(QStringLiteral("Логин уже существует!"));
-        break;
-    case UserWrite::Missing:
-        break;
-    case UserWrite::Written: {
-        const UserEntry &e = written.kept;
-        list().append(Record{Value(written.id), Value(e.kod), Value(e.login), Value(0), Value(e.name), Value(e.note),
-                             Value(e.role), Value(0)});
-        break;
-    }
-    }
-    RefreshForm();
-    grdListUser->setFocus();
-}
-
-void admin_main::edit()
-{
-    WorkArea &area = list();
-    if (area.eof())
-        return;
-    const int id = int(area.value(QStringLiteral("v09__01")).number());
-    const bool own = id == userId() && userId() != 0;
-    if (!isAdministrator() && !own) {
-        message(QStringLiteral("У вас нет прав редактировать пользователя!"));
-        return;
-    }
-    const qint64 recno = area.recno();
-    PrivateFrame frame(vars());
-    frame.set(QStringLiteral("pr01"), Value(int(area.value(QStringLiteral("v09__02")).number())));
-    frame.set(QStringLiteral("pr02"), Value(area.value(QStringLiteral("v09__03")).text().trimmed()));
-    frame.set(QStringLiteral("pr03"), Value(QString()));
-    frame.set(QStringLiteral("pr04"), Value(area.value(QStringLiteral("v09__05")).text().trimmed()));
-    frame.set(QStringLiteral("pr05"), Value(area.value(QStringLiteral("v09__06")).text().trimmed()));
-    frame.set(QStringLiteral("pr06"), Value(area.value(QStringLiteral("v09__07")).text()));
-    frame.set(QStringLiteral("pr03_1"), Value(QString()));
-    frame.set(QStringLiteral("pr03_2"), Value(QString()));
-    // Only an administrator gives rights: a user editing their own row keeps code and role.
-    admin_addedituser dialog(m_dialogContext, this, QStringLiteral("EDIT"), isAdministrator());
-    if (!dialog.run().logical())
-        return;
-
-    UserEntry entry;
-    entry.kod = int(vars().value(QStringLiteral("pr01")).number());
-    entry.login = storedLogin(vars().value(QStringLiteral("pr02")).text());
-    entry.name = vars().value(QStringLiteral("pr04")).text().trimmed().left(40);
-    entry.note = vars().value(QStringLiteral("pr05")).text().trimmed().left(200);
-    entry.role = vars().value(QStringLiteral("pr06")).text();
-    entry.verifier = vars().value(QStringLiteral("pr03")).text();
-    const UserWriteResult written = admin().edit(id, entry, isAdministrator());
-    switch (written.status) {
-    case UserWrite::LockFailed:
-        message(QStringLiteral("EDIT: Ошибка блокировки v09.dbf!"));
-        break;
-    case UserWrite::LoginTaken:
-        message(QStringLiteral("Логин уже существует!"));
-        break;
-    case UserWrite::Missing:
-        break;
-    case UserWrite::Written: {
-        const UserEntry &e = written.kept;
-        area.go(recno);
-        area.replace(QStringLiteral("v09__02"), Value(e.kod));
-        area.replace(QStringLiteral("v09__03"), Value(e.login));
-        area.replace(QStringLiteral("v09__05"), Value(e.name));
-        area.replace(QStringLiteral("v09__06"), Value(e.note));
-        area.replace(QStringLiteral("v09__07"), Value(e.role));
-        // The logged-in user's own name changes only once the row says so.
-        if (own && context().oapp) {
-            context().oapp->User_Login = e.login;
-            context().oapp->User_Name = e.name;
-            context().oapp->ShowCaption();
-        }
-        break;
-    }
-    }
-    grdListUser->setFocus();
-    RefreshForm();
-}
-
-void admin_main::DelUser()
-{
-    WorkArea &area = list();
-    if (area.eof())
-        return;
-    const int id = int(area.value(QStringLiteral("v09__01")).number());
-    if (area.value(QStringLiteral("v09__07")).text() == u"A" || (id == userId() && userId() != 0))
-        return;
-    if (!context().prompter || !context().prompter->askYesNo(QStringLiteral("Удалить пользователя?"), QStringLiteral("ВНИМАНИЕ!")))
-        return;
-    switch (admin().remove(id)) {
-    case UserWrite::LockFailed:
-        message(QStringLiteral("DELETE: Ошибка блокировки v09.dbf!"));
-        break;
-    case UserWrite::Written:
-        area.deleteRecord();
-        area.skip(1);
-        if (area.eof() && !area.bof())
-            area.skip(-1);
-        if (area.eof())
-            area.goBottom();
-        break;
-    case UserWrite::Missing:
-    case UserWrite::LoginTaken:
-        break;
-    }
-    RefreshForm();
-    grdListUser->setFocus();
-}
-
 void admin_main::Destroy()
 {
     if (isDestroyed())
         return;
-    m_model->bind(nullptr);
+    grdListUser->Destroy();
+    grdListUser->RecordSource_Assign(QString());
     session()->close(kList);
     baseform::Destroy();
 }

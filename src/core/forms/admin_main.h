@@ -6,19 +6,17 @@
 
 class QLabel;
 class QMenu;
-class QTableView;
 
 namespace remit {
 
-class AdminListModel;
 class aedtbox;
 class new_pageframe;
+class smart_grid;
 
 // The users window frmAdminMain ("Настройки системы"), opened from "Сервис" / "Настройка": the
 // live users of BASE\v09.dbf as a snapshot in the cursor ListUsers, with adding, editing and
 // deleting (which only marks the row) through the dialog frmEditNewForm. What a user may press
-// follows their role and the current row (adminButtons). The list is a plain grid with the
-// window's own four columns.
+// follows their role and the current row (adminButtons).
 class admin_main : public baseform {
     Q_OBJECT
 public:
@@ -29,7 +27,7 @@ public:
 
     new_pageframe *PageFrame;
     QLabel *lblList;
-    QTableView *grdListUser;
+    smart_grid *grdListUser;
     aedtbox *edtNote;
 
     bool Load() override;
@@ -64,7 +62,6 @@ private:
     UsersAdmin admin() const;
     Vars &vars() const;
 
-    AdminListModel *m_model;
     UiContext m_dialogContext;
     mutable Vars m_ownVars; // only when the program gave no variables (a window shown on its own)
 };

@@ -17,6 +17,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/data_session.h"
+#include "platform/xbase/expr_binding.h"
 #include "platform/xbase/function_registry.h"
 #include "platform/xbase/table_opener.h"
 #include "platform/xbase/vars.h"
@@ -70,7 +71,9 @@ int runProgram(int argc, char *argv[])
 
     MainWindow window;
     QtPrompter qtPrompter(&window);
-    DataSession mainSession(SessionSettings::mainSession(), tableOpener(paths));
+    // The program's own procedures, which stored expressions, stored tag keys and menu rows call by name.
+    FunctionRegistry functions;
+    DataSession mainSession(SessionSettings::mainSession(), tableOpener(paths, keyBinderWith(&functions)));
     environment env;
     env.Init(mainSession);
 
@@ -97,8 +100,6 @@ int runProgram(int argc, char *argv[])
             return false;
         }
     };
-    // The program's own procedures, which stored expressions and menu rows call by name.
-    FunctionRegistry functions;
     registerHelperProcedures(functions, {services.prompter, {}});
     registerStoredExpressionProcedures(functions);
     registerLoginProcedures(functions);

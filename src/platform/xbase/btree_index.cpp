@@ -83,15 +83,20 @@ const IndexPage &BtreeIndex::treePage(const IndexTag &tag, quint32 number, int l
 
 quint32 BtreeIndex::descend(const IndexTag &tag, QByteArrayView key, quint32 recno, Path *path) const
 {
-    // The search aids alone answer, so a descent through cached pages touches little memory.
+    // The search aids alone answer, so a descent through cached pages touches little memory. The
+    // leaf's own aid is left to the caller: an insert searches the page itself, and the leaf it
+    // changes would need a new aid after every insert.
     quint32 number = tag.root;
     for (int level = 1;; ++level) {
-        const btree::PageHeads &heads = treeHeads(tag, number, level);
-        if (heads.kind() == PageKind::Leaf) {
+        if (level >= tag.height) {
+            const IndexPage &leaf = m_pager->page(number);
+            if (level > tag.height || leaf.kind() != PageKind::Leaf || leaf.owner() != tag.serial)
+                m_pager->damaged(QStringLiteral("page %1 does not belong where tag %2 points").arg(number).arg(tag.name));
             if (path)
                 path->push_back({number, -1});
             return number;
         }
+        const btree::PageHeads &heads = treeHeads(tag, number, level);
         const int slot = heads.upperBound(key, recno) - 1;
         if (path)
             path->push_back({number, slot});

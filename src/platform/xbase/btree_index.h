@@ -28,6 +28,7 @@ public:
 
     void insert(const QString &tag, const QByteArray &key, qint64 recno) override;
     bool remove(const QString &tag, const QByteArray &key, qint64 recno) override;
+    void apply(const std::vector<Change> &changes) override;
 
     qint64 entryCount(const QString &tag) const override;
     OrderPosition first(const QString &tag) const override;
@@ -63,6 +64,9 @@ private:
     OrderPosition backwardFrom(const btree::IndexTag &tag, quint32 leaf, int slot) const;
     OrderPosition lastOf(const btree::IndexTag &tag) const;
 
+    // One insert or removal inside an update already begun; false when it changes nothing.
+    bool insertEntry(btree::IndexTag &tag, QByteArrayView key, quint32 recno);
+    bool removeEntry(btree::IndexTag &tag, QByteArrayView key, quint32 recno);
     void insertAt(btree::IndexTag &tag, const Path &path, int level, int pos, QByteArrayView key, quint32 recno,
                   quint32 child);
     bool onRightEdge(const Path &path, int level) const;

@@ -3,6 +3,7 @@
 #include "platform/xbase/index_entry_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace remit {
 
@@ -44,9 +45,59 @@ private:
     std::vector<IndexPage> m_pages;
 };
 
-bool entryLess(const IndexFile::Entry &a, const IndexFile::Entry &b)
+// Sorts in the order of the tag (key bytes, then record). Comparing a million keys where they lie
+// jumps about memory at every step; a dense array holding each key's next eight bytes past the
+// prefix all keys share sorts in cache, and a key is read only where those bytes tie.
+void sortEntries(std::vector<IndexFile::Entry> &entries)
 {
-    return btree::compareEntries(a.first, quint32(a.second), b.first, quint32(b.second)) < 0;
+    if (entries.size() < 2)
+        return;
+    const QByteArray &first = entries.front().first;
+    qsizetype common = first.size();
+    for (const IndexFile::Entry &e : entries) {
+        const qsizetype n = std::min(common, e.first.size());
+        qsizetype i = 0;
+        while (i < n && e.first[i] == first[i])
+            ++i;
+        common = i;
+        if (common == 0)
+            break;
+    }
+    struct Item {
+        quint64 head; // big endian, padded with zeros, so heads order as their bytes do
+        quint32 length;
+        quint32 recno;
+        size_t index;
+    };
+    std::vector<Item> items;
+    items.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray &key = entries[i].first;
+        quint64 head = 0;
+        for (qsizetype k = common; k < common + 8; ++k)
+            head = head << 8 | (k < key.size() ? quint8(key[k]) : 0u);
+        items.push_back({head, quint32(key.size()), quint32(entries[i].second), i});
+    }
+    const qsizetype inHead = common + 8;
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.length > inHead && b.length > inHead) {
+            const qsizetype n = std::min(a.length, b.length) - inHead;
+            if (const int c = std::memcmp(entries[a.index].first.constData() + inHead,
+                                          entries[b.index].first.constData() + inHead, size_t(n)))
+                return c < 0;
+        }
+        // Equal heads and a key that ends inside its head: the shorter key is the lower one.
+        if (a.length != b.length)
+            return a.length < b.length;
+        return a.recno < b.recno;
+    });
+    std::vector<IndexFile::Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const Item &it : items)
+        sorted.push_back(std::move(entries[it.index]));
+    entries = std::move(sorted);
 }
 
 } // namespace
@@ -57,7 +108,7 @@ void BtreeIndex::buildTag(const TagInfo &info, std::vector<Entry> entries)
         throw XbaseError(XbaseError::InvalidArgument, QStringLiteral("Invalid tag name \"%1\".").arg(info.name));
     for (const Entry &e : entries)
         btree::checkEntry(e.first, e.second);
-    std::sort(entries.begin(), entries.end(), entryLess);
+    sortEntries(entries);
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
 
     Scope scope(*m_pager, Access::Write);

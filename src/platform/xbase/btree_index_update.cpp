@@ -43,18 +43,58 @@ void BtreeIndex::insert(const QString &tag, const QByteArray &key, qint64 recno)
 {
     btree::checkEntry(key, recno);
     Scope scope(*m_pager, Access::Write);
-    IndexTag &t = tagFor(tag);
-    const quint32 r = quint32(recno);
+    if (insertEntry(tagFor(tag), key, quint32(recno)))
+        m_pager->commit();
+}
+
+bool BtreeIndex::remove(const QString &tag, const QByteArray &key, qint64 recno)
+{
+    if (!btree::isStorable(key, recno)) {
+        Scope scope(*m_pager, Access::Read);
+        tagFor(tag);
+        return false; // such an entry could never have gone in
+    }
+    Scope scope(*m_pager, Access::Write);
+    if (!removeEntry(tagFor(tag), key, quint32(recno)))
+        return false;
+    m_pager->commit();
+    return true;
+}
+
+void BtreeIndex::apply(const std::vector<Change> &changes)
+{
+    // Everything is checked before the first page changes, so a bad entry changes nothing.
+    for (const Change &c : changes) {
+        if (c.insert)
+            btree::checkEntry(c.key, c.recno);
+    }
+    Scope scope(*m_pager, Access::Write);
+    for (const Change &c : changes)
+        tagFor(c.tag);
+    bool changed = false;
+    for (const Change &c : changes) {
+        IndexTag &t = tagFor(c.tag);
+        if (c.insert)
+            changed |= insertEntry(t, c.key, quint32(c.recno));
+        else if (btree::isStorable(c.key, c.recno))
+            changed |= removeEntry(t, c.key, quint32(c.recno));
+    }
+    if (changed)
+        m_pager->commit();
+}
+
+bool BtreeIndex::insertEntry(IndexTag &t, QByteArrayView key, quint32 r)
+{
     Path path;
     const quint32 leaf = descend(t, key, r, &path);
     const IndexPage &p = m_pager->page(leaf);
     const int pos = p.lowerBound(key, r);
     if (pos < p.count() && p.compareAt(pos, key, r) == 0)
-        return; // every entry is there once: inserting it again changes nothing
+        return false; // every entry is there once: inserting it again changes nothing
     m_pager->beginUpdate();
     insertAt(t, path, int(path.size()) - 1, pos, key, r, 0);
     ++t.entries;
-    m_pager->commit();
+    return true;
 }
 
 bool BtreeIndex::onRightEdge(const Path &path, int level) const
@@ -128,16 +168,8 @@ void BtreeIndex::insertAt(IndexTag &tag, const Path &path, int level, int pos, Q
     }
 }
 
-bool BtreeIndex::remove(const QString &tag, const QByteArray &key, qint64 recno)
+bool BtreeIndex::removeEntry(IndexTag &t, QByteArrayView key, quint32 r)
 {
-    if (!btree::isStorable(key, recno)) {
-        Scope scope(*m_pager, Access::Read);
-        tagFor(tag);
-        return false; // such an entry could never have gone in
-    }
-    Scope scope(*m_pager, Access::Write);
-    IndexTag &t = tagFor(tag);
-    const quint32 r = quint32(recno);
     Path path;
     const quint32 leaf = descend(t, key, r, &path);
     IndexPage page = m_pager->page(leaf);
@@ -166,7 +198,6 @@ bool BtreeIndex::remove(const QString &tag, const QByteArray &key, qint64 recno)
         m_pager->write(leaf, page);
     }
     --t.entries;
-    m_pager->commit();
     return true;
 }
 

@@ -9,13 +9,43 @@ CursorTag::CursorTag(const QString &name, KeyFunction key, bool descending)
 {
 }
 
+namespace {
+
+// The first 16 bytes of a key as two numbers that compare as the bytes do, so most comparisons of
+// a sort read neither key: the keys lie scattered on the heap, and fetching them is what costs.
+struct Sortable {
+    quint64 high = 0;
+    quint64 low = 0;
+    CursorTag::Entry *entry = nullptr;
+};
+
+quint64 bigEndian(const QByteArray &key, qsizetype from)
+{
+    quint64 n = 0;
+    for (qsizetype i = from; i < from + 8; ++i)
+        n = (n << 8) | (i < key.size() ? quint8(key[i]) : 0);
+    return n;
+}
+
+} // namespace
+
 void CursorTag::load(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end());
+    std::vector<Sortable> order;
+    order.reserve(entries.size());
+    for (Entry &e : entries)
+        order.push_back({bigEndian(e.first, 0), bigEndian(e.first, 8), &e});
+    std::sort(order.begin(), order.end(), [](const Sortable &a, const Sortable &b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return *a.entry < *b.entry;
+    });
     m_hintValid = false;
     m_entries.clear();
-    for (Entry &e : entries)
-        m_entries.emplace_hint(m_entries.end(), std::move(e));
+    for (const Sortable &s : order)
+        m_entries.emplace_hint(m_entries.end(), std::move(*s.entry));
 }
 
 OrderPosition CursorTag::at(Iterator it) const

@@ -12,6 +12,16 @@ std::unique_ptr<IndexFile> IndexFile::open(const QString &path)
     return std::make_unique<BtreeIndex>(std::move(pager));
 }
 
+void IndexFile::apply(const std::vector<Change> &changes)
+{
+    for (const Change &c : changes) {
+        if (c.insert)
+            insert(c.tag, c.key, c.recno);
+        else
+            remove(c.tag, c.key, c.recno);
+    }
+}
+
 std::unique_ptr<IndexFile> IndexFile::create(const QString &path)
 {
     return std::make_unique<BtreeIndex>(btree::IndexPager::create(path));

@@ -51,6 +51,16 @@ public:
     // Removes the entry (key, recno); false when there is none.
     virtual bool remove(const QString &tag, const QByteArray &key, qint64 recno) = 0;
 
+    // Several inserts and removals, in order, as one change of the file: one lock, one header
+    // write. A removal of an entry that is not there changes nothing.
+    struct Change {
+        QString tag;
+        QByteArray key;
+        qint64 recno = 0;
+        bool insert = true;
+    };
+    virtual void apply(const std::vector<Change> &changes);
+
     virtual qint64 entryCount(const QString &tag) const = 0;
     virtual OrderPosition first(const QString &tag) const = 0;
     virtual OrderPosition last(const QString &tag) const = 0;

@@ -4,6 +4,7 @@
 #include "platform/xbase/index_page_heads.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace remit::btree {
@@ -14,6 +15,7 @@ namespace remit::btree {
 class PageCache {
 public:
     const IndexPage *find(quint32 number) const;
+    IndexPage *find(quint32 number) { return const_cast<IndexPage *>(std::as_const(*this).find(number)); }
     // The buffer to read page `number` into; it becomes current with markCurrent().
     IndexPage &fill(quint32 number);
     void markCurrent(quint32 number);

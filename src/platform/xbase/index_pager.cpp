@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,9 +50,11 @@ IndexPager::Scope::~Scope()
     if (--m_pager.m_depth > 0)
         return;
     if (m_pager.m_updateOpen) {
-        // An update failed part way: what we hold in memory may be half changed, and the file
-        // stays marked, so the next operation reports the damage instead of using it.
+        // An update failed part way: what we hold in memory may be half changed, so it goes. Its
+        // pages never reached the file unless it had begun writing them; the file then stays
+        // marked, and the next operation reports the damage instead of using it.
         m_pager.m_updateOpen = false;
+        m_pager.m_markWritten = false;
         m_pager.forget();
     }
     m_pager.unlock();
@@ -198,6 +201,7 @@ void IndexPager::forget()
 void IndexPager::dropCache()
 {
     m_cache.clear();
+    m_changed.clear();
 }
 
 const IndexPage *IndexPager::cached(quint32 number) const
@@ -298,27 +302,63 @@ std::optional<IndexPage> IndexPager::readUncached(quint32 number, QString *why) 
 
 void IndexPager::beginUpdate()
 {
-    if (m_updateOpen)
+    m_updateOpen = true;
+}
+
+void IndexPager::markUpdating()
+{
+    if (m_markWritten)
         return;
     const char mark[4] = {1, 0, 0, 0};
     writeAt(mark, sizeof mark, UpdatingAt);
-    m_updateOpen = true;
+    m_markWritten = true;
 }
 
 void IndexPager::write(quint32 number, IndexPage page)
 {
-    page.seal();
-    writeAt(page.data(), PageSize, qint64(number) * PageSize);
+    beginUpdate();
     m_cache.store(number, page);
+    m_changed.push_back(number);
 }
 
 void IndexPager::writeRun(quint32 first, std::vector<IndexPage> &pages)
 {
+    beginUpdate();
+    markUpdating();
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i].seal();
         m_cache.forget(first + quint32(i));
     }
     writeAt(pages.front().data(), qint64(pages.size()) * PageSize, qint64(first) * PageSize);
+}
+
+void IndexPager::writeChangedPages()
+{
+    std::sort(m_changed.begin(), m_changed.end());
+    m_changed.erase(std::unique(m_changed.begin(), m_changed.end()), m_changed.end());
+    std::vector<char> run;
+    quint32 runFirst = 0;
+    const auto flush = [&] {
+        if (!run.empty())
+            writeAt(run.data(), qint64(run.size()), qint64(runFirst) * PageSize);
+        run.clear();
+    };
+    for (const quint32 number : m_changed) {
+        // A page a later run wrote past the cache is in the file already, newer than this one.
+        IndexPage *page = m_cache.find(number);
+        if (!page)
+            continue;
+        page->seal();
+        if (!run.empty() && number != runFirst + quint32(run.size() / PageSize))
+            flush();
+        if (run.empty())
+            runFirst = number;
+        run.insert(run.end(), page->data(), page->data() + PageSize);
+        if (run.size() >= size_t(256) * PageSize)
+            flush();
+    }
+    flush();
+    m_changed.clear();
 }
 
 quint32 IndexPager::allocate()
@@ -353,6 +393,8 @@ void IndexPager::reset()
     m_header.freeHead = 0;
     m_header.freeCount = 0;
     dropCache();
+    beginUpdate();
+    markUpdating();
     if (::ftruncate(m_fd, PageSize) != 0)
         throw XbaseError(XbaseError::AccessDenied,
                          QStringLiteral("Cannot write index file \"%1\": %2").arg(m_path, systemError()));
@@ -365,8 +407,11 @@ void IndexPager::commit()
     if (!bytes)
         throw XbaseError(XbaseError::InvalidArgument,
                          QStringLiteral("The tag directory of index file \"%1\" is full.").arg(m_path));
+    markUpdating();
+    writeChangedPages();
     writeAt(bytes->constData(), bytes->size(), 0);
     m_updateOpen = false;
+    m_markWritten = false;
 }
 
 } // namespace remit::btree

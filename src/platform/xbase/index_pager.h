@@ -16,8 +16,10 @@ namespace remit::btree {
 //
 // Every operation runs inside a Scope, which takes the file's lock and then compares the header's
 // change counter with the one the cache was filled under; when another process changed the file,
-// the cache is dropped and the header read again. An update marks the file as being updated, writes
-// its pages, and writes the header last, which clears the mark and bumps the counter.
+// the cache is dropped and the header read again. An update changes pages in the cache only; its
+// commit marks the file as being updated, writes every changed page once (neighbours in one write),
+// and writes the header last, which clears the mark and bumps the counter. An update that fails
+// before its commit leaves the file as it was.
 class IndexPager {
 public:
     enum class Access { Read, Write };
@@ -54,16 +56,18 @@ public:
     // A page read past the cache, for walks over the whole file; nullopt (with the reason) when damaged.
     std::optional<IndexPage> readUncached(quint32 number, QString *why) const;
 
-    // The first write of an update: marks the file so a crash part way through is seen as damage.
+    // Opens an update; its pages go to the file at commit().
     void beginUpdate();
+    // A changed page, kept in the cache and written at commit().
     void write(quint32 number, IndexPage page);
-    // Pages with consecutive numbers from `first`, written with one call; not kept in the cache.
+    // Pages with consecutive numbers from `first`, written at once with one call (the file marked
+    // as being updated first); not kept in the cache.
     void writeRun(quint32 first, std::vector<IndexPage> &pages);
     quint32 allocate();
     void release(quint32 number);
     // Frees every page and empties the directory, keeping the change counter running.
     void reset();
-    // The last write of an update: the header with the new counter.
+    // Ends the update: the mark, the changed pages, then the header with the new counter.
     void commit();
 
     // Reads the header again whatever the counter says, for a check that trusts nothing in memory.
@@ -82,12 +86,17 @@ private:
     void forget();
     void readAt(char *buffer, qint64 size, qint64 offset) const;
     void writeAt(const char *buffer, qint64 size, qint64 offset);
+    // Marks the file as being updated, once per update, before its first page is written.
+    void markUpdating();
+    void writeChangedPages();
 
     QString m_path;
     int m_fd = -1;
     bool m_writable = true;
     int m_depth = 0;
     bool m_updateOpen = false;
+    bool m_markWritten = false;
+    std::vector<quint32> m_changed; // pages written to the cache in this update, not yet to the file
     IndexHeader m_header;
     bool m_headerValid = false;
     PageCache m_cache;

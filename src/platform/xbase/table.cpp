@@ -7,6 +7,7 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/record_codec.h"
+#include "platform/xbase/table_field_key.h"
 #include "platform/xbase/table_order.h"
 #include "platform/xbase/table_paths.h"
 #include "platform/xbase/table_write_lock.h"
@@ -63,8 +64,7 @@ KeyFunction fieldKeyBinder(const QString &expression, const Schema &schema, cons
     const int field = schema.indexOf(expression.trimmed());
     if (field < 0)
         return {};
-    const QByteArray codecName(codec);
-    return [field, codecName](const Record &values) { return encodeKey(values.value(field), codecName.constData()); };
+    return FieldKey{field, QByteArray(codec)};
 }
 
 Table::Table(const QString &path, int fd, bool exclusive, bool readOnly, const TableOptions &options)
@@ -311,7 +311,9 @@ Record Table::read(qint64 recno) const
 
 Value Table::value(qint64 recno, int field) const
 {
-    return m_codec->decode(recordBytes(recno), checkedField(field));
+    if (field < 0 || field >= m_header.schema.count()) [[unlikely]]
+        checkedField(field);
+    return m_codec->decode(recordBytes(recno), field);
 }
 
 bool Table::isDeleted(qint64 recno) const

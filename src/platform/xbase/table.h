@@ -163,9 +163,12 @@ private:
     const char *recordBytes(qint64 recno) const;
     void checkRecno(qint64 recno) const;
     int checkedField(int field) const;
-    Record keyInput(const QByteArray &record) const;
+    Record keyInput(const char *record) const;
     Record keyInput(const Record &row, bool deleted) const;
-    std::vector<QByteArray> keysOf(const Record &input) const;
+    // The key of every tag for the record's bytes. A tag on one field takes it from the bytes; the
+    // others evaluate their key on `values` (the row as written) or, without them, on the decoded row.
+    std::vector<QByteArray> keysOf(const char *record, const Record *values) const;
+    QByteArray keyOf(const TableOrder &tag, const char *record) const;
     Record fitted(const Record &values, bool appending) const;
 
     void requireWritable() const;
@@ -178,6 +181,7 @@ private:
     void updateKeys(const std::vector<QByteArray> &before, const std::vector<QByteArray> &after, qint64 recno);
     void writeRecord(qint64 recno, const QByteArray &record, const QByteArray &old);
 
+    void insertSorted(const TableOrder &tag, std::vector<IndexFile::Entry> entries);
     void beginBulk();
     void flushBulk(bool catchUpIndex) const;
     void endBulk();

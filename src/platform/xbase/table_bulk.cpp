@@ -49,7 +49,7 @@ void Table::beginBulk()
     bulk->committed = committedCount();
     bulk->startCount = bulk->committed;
     bulk->entries.resize(m_tags.size());
-    bulk->buffer.reserve(BulkBlock + m_header.recordLength);
+    bulk->buffer.reserve(size_t(BulkBlock) + m_header.recordLength + 1);
     // The automatic numbers are counted in memory while the lock is held and written with each block.
     for (int i = 0; i < m_header.schema.count(); ++i) {
         if (m_header.schema.at(i).isAutoinc())
@@ -63,8 +63,8 @@ void Table::flushBulk(bool catchUpIndex) const
     auto *self = const_cast<Table *>(this);
     Bulk &bulk = *m_bulk;
     if (bulk.buffered) {
-        bulk.buffer.append(EndOfData);
-        writeBytes(bulk.buffer.constData(), bulk.buffer.size(), m_header.recordOffset(qint64(bulk.committed) + 1));
+        bulk.buffer.push_back(EndOfData);
+        writeBytes(bulk.buffer.data(), qint64(bulk.buffer.size()), m_header.recordOffset(qint64(bulk.committed) + 1));
         self->writeHeader(bulk.committed + bulk.buffered);
         bulk.committed += bulk.buffered;
         bulk.buffered = 0;
@@ -72,11 +72,26 @@ void Table::flushBulk(bool catchUpIndex) const
     }
     if (catchUpIndex && !bulk.indexCaughtUp) {
         for (size_t t = 0; t < m_tags.size(); ++t) {
-            for (const IndexFile::Entry &e : bulk.entries[t])
-                m_index->insert(m_tags[t]->name(), e.first, e.second);
-            bulk.entries[t].clear();
+            self->insertSorted(*m_tags[t], std::move(bulk.entries[t]));
+            bulk.entries[t] = {};
         }
         bulk.indexCaughtUp = true;
+    }
+}
+
+void Table::insertSorted(const TableOrder &tag, std::vector<IndexFile::Entry> entries)
+{
+    // In key order the inserts walk the tree from left to right, so each leaf is changed by a run
+    // of them and written once; slices keep each hold of the index file's lock short.
+    std::sort(entries.begin(), entries.end());
+    constexpr size_t Slice = 4096;
+    std::vector<IndexFile::Change> changes;
+    for (size_t from = 0; from < entries.size(); from += Slice) {
+        changes.clear();
+        const size_t to = std::min(entries.size(), from + Slice);
+        for (size_t i = from; i < to; ++i)
+            changes.push_back({tag.name(), std::move(entries[i].first), entries[i].second, true});
+        m_index->apply(changes);
     }
 }
 
@@ -94,17 +109,13 @@ void Table::endBulk()
                 // More new rows than old ones: building the tag anew beats inserting one by one.
                 std::vector<IndexFile::Entry> all;
                 all.reserve(size_t(bulk->committed));
-                for (qint64 r = 1; r <= qint64(bulk->startCount); ++r) {
-                    const QByteArray record(recordBytes(r), m_header.recordLength);
-                    all.emplace_back(m_tags[t]->keyOf(keyInput(record)), r);
-                }
+                for (qint64 r = 1; r <= qint64(bulk->startCount); ++r)
+                    all.emplace_back(keyOf(*m_tags[t], recordBytes(r)), r);
                 all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
                 const IndexFile::TagInfo info = m_index->tagInfo(m_tags[t]->name());
                 m_index->buildTag(info, std::move(all));
             } else {
-                std::sort(entries.begin(), entries.end());
-                for (const IndexFile::Entry &e : entries)
-                    m_index->insert(m_tags[t]->name(), e.first, e.second);
+                insertSorted(*m_tags[t], std::move(entries));
             }
         }
     }

@@ -41,13 +41,13 @@ bool TableLocks::retry(short type, qint64 offset, int timeoutMs)
     return false;
 }
 
-void TableLocks::release(qint64 offset)
+void TableLocks::release(qint64 offset, qint64 length)
 {
     struct flock fl {};
     fl.l_type = F_UNLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = off_t(offset);
-    fl.l_len = 1;
+    fl.l_len = off_t(length);
     while (fcntl(m_fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
     }
 }
@@ -70,6 +70,12 @@ bool TableLocks::lockWrite(int timeoutMs)
 void TableLocks::unlockWrite()
 {
     release(WriteByte);
+}
+
+void TableLocks::unlockWriteAndFile()
+{
+    static_assert(FileByte == WriteByte + 1, "one range covers both");
+    release(WriteByte, 2);
 }
 
 bool TableLocks::lockFileExclusive(int timeoutMs)

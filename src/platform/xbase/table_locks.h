@@ -26,6 +26,8 @@ public:
 
     bool lockWrite(int timeoutMs);
     void unlockWrite();
+    // Both the write byte and the file byte, in one call (they lie side by side).
+    void unlockWriteAndFile();
     bool lockFileExclusive(int timeoutMs);
     bool lockFileShared(int timeoutMs);
     void unlockFile();
@@ -35,7 +37,7 @@ public:
 private:
     bool tryLock(short type, qint64 offset);
     bool retry(short type, qint64 offset, int timeoutMs);
-    void release(qint64 offset);
+    void release(qint64 offset, qint64 length = 1);
 
     int m_fd;
 };

@@ -1,5 +1,7 @@
 #include "platform/xbase/table_opener.h"
 
+#include "platform/xbase/expr_binding.h"
+
 namespace remit {
 
 TableOpener tableOpener(const Paths &paths, KeyBinder binder)
@@ -8,7 +10,9 @@ TableOpener tableOpener(const Paths &paths, KeyBinder binder)
         TableOptions options;
         options.mode = exclusive ? OpenMode::Exclusive : OpenMode::Shared;
         options.lockTimeoutMs = settings.lockRetryMs;
-        options.keyBinder = binder;
+        // Stored tag keys are expression text (DELETED(), UPPER(...)); without the evaluator a tag
+        // could not be kept in step and every write to its table would be refused.
+        options.keyBinder = binder ? binder : KeyBinder(expressionKeyBinder);
         return std::shared_ptr<RecordSource>(Table::open(paths.native(path), options));
     };
 }

@@ -9,7 +9,7 @@ namespace remit {
 // The opener a session uses for table files: the path as the program writes it (`BASE\v03.dbf`,
 // relative to the program directory, any case on disk) opened through the table engine with the
 // session's lock retry. Tags bind their stored key expressions through `binder` (the evaluator's),
-// or the table's own field binder when it is null.
+// or the evaluator's built-in functions alone when it is null.
 TableOpener tableOpener(const Paths &paths, KeyBinder binder = {});
 
 } // namespace remit

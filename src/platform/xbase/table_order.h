@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/xbase/record_source.h"
+#include "platform/xbase/table_field_key.h"
 
 #include <QString>
 
@@ -15,7 +16,8 @@ class IndexFile;
 class TableOrder final : public Order {
 public:
     TableOrder(const std::unique_ptr<IndexFile> *index, const QString &name, const QString &expression, bool descending, KeyFunction key)
-        : m_index(index), m_name(name), m_expression(expression), m_descending(descending), m_key(std::move(key))
+        : m_index(index), m_name(name), m_expression(expression), m_descending(descending), m_key(std::move(key)),
+          m_fieldKey(m_key.target<table_detail::FieldKey>())
     {
     }
 
@@ -23,6 +25,8 @@ public:
     const QString &expression() const { return m_expression; }
     bool descending() const override { return m_descending; }
     bool isBound() const { return bool(m_key); }
+    // The key when it is one field's value (fieldKeyBinder), else null.
+    const table_detail::FieldKey *fieldKey() const { return m_fieldKey; }
     // Throws XbaseError IndexDoesNotMatch when the key expression could not be bound.
     QByteArray keyOf(const Record &values) const override;
     qint64 entryCount() const override;
@@ -41,6 +45,7 @@ private:
     QString m_expression;
     bool m_descending;
     KeyFunction m_key;
+    const table_detail::FieldKey *m_fieldKey;
 };
 
 } // namespace remit

@@ -46,10 +46,8 @@ std::vector<IndexFile::Entry> Table::entriesFor(const TableOrder &tag) const
     std::vector<IndexFile::Entry> entries;
     const qint64 count = recordCount();
     entries.reserve(size_t(count));
-    for (qint64 r = 1; r <= count; ++r) {
-        const QByteArray record(recordBytes(r), m_header.recordLength);
-        entries.emplace_back(tag.keyOf(keyInput(record)), r);
-    }
+    for (qint64 r = 1; r <= count; ++r)
+        entries.emplace_back(keyOf(tag, recordBytes(r)), r);
     return entries;
 }
 

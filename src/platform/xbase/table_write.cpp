@@ -6,12 +6,14 @@
 #include "platform/xbase/code_page.h"
 #include "platform/xbase/field_value.h"
 #include "platform/xbase/record_codec.h"
+#include "platform/xbase/table_field_key.h"
 #include "platform/xbase/table_order.h"
 #include "platform/xbase/table_write_lock.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QtEndian>
 
+#include <optional>
 #include <unistd.h>
 
 namespace remit {
@@ -137,37 +139,62 @@ Record Table::keyInput(const Record &row, bool deleted) const
     return input;
 }
 
-Record Table::keyInput(const QByteArray &record) const
+Record Table::keyInput(const char *record) const
 {
-    Record input = m_codec->decodeAll(record.constData());
-    input.append(Value(RecordCodec::isDeleted(record.constData())));
+    Record input = m_codec->decodeAll(record);
+    input.append(Value(RecordCodec::isDeleted(record)));
     return input;
 }
 
-std::vector<QByteArray> Table::keysOf(const Record &input) const
+QByteArray Table::keyOf(const TableOrder &tag, const char *record) const
+{
+    const FieldKey *key = tag.fieldKey();
+    if (key && key->field >= 0 && key->field < m_header.schema.count())
+        return m_codec->keyOf(record, key->field, key->codec.constData());
+    return tag.keyOf(keyInput(record));
+}
+
+std::vector<QByteArray> Table::keysOf(const char *record, const Record *values) const
 {
     std::vector<QByteArray> keys;
     keys.reserve(m_tags.size());
-    for (const auto &tag : m_tags)
-        keys.push_back(tag->keyOf(input));
+    std::optional<Record> input; // made once, for the tags that need the whole row
+    for (const auto &tag : m_tags) {
+        const FieldKey *key = tag->fieldKey();
+        if (key && key->field >= 0 && key->field < m_header.schema.count()) {
+            keys.push_back(m_codec->keyOf(record, key->field, key->codec.constData()));
+            continue;
+        }
+        if (!input)
+            input = values ? keyInput(*values, RecordCodec::isDeleted(record)) : keyInput(record);
+        keys.push_back(tag->keyOf(*input));
+    }
     return keys;
 }
 
 void Table::insertKeys(const std::vector<QByteArray> &keys, qint64 recno)
 {
+    if (m_tags.empty())
+        return;
+    std::vector<IndexFile::Change> changes;
+    changes.reserve(m_tags.size());
     for (size_t i = 0; i < m_tags.size(); ++i)
-        m_index->insert(m_tags[i]->name(), keys[i], recno);
+        changes.push_back({m_tags[i]->name(), keys[i], recno, true});
+    m_index->apply(changes);
 }
 
 void Table::updateKeys(const std::vector<QByteArray> &before, const std::vector<QByteArray> &after, qint64 recno)
 {
+    std::vector<IndexFile::Change> changes;
     for (size_t i = 0; i < m_tags.size(); ++i) {
         if (before[i] == after[i])
             continue;
         // A missing old entry means the index was damaged already; the new one goes in regardless.
-        m_index->remove(m_tags[i]->name(), before[i], recno);
-        m_index->insert(m_tags[i]->name(), after[i], recno);
+        changes.push_back({m_tags[i]->name(), before[i], recno, false});
+        changes.push_back({m_tags[i]->name(), after[i], recno, true});
     }
+    if (!changes.empty())
+        m_index->apply(changes);
 }
 
 qint64 Table::append(const Record &values)
@@ -177,30 +204,31 @@ qint64 Table::append(const Record &values)
     Record row = fitted(values, true);
     WriteLock lock(*this, true);
     if (m_bulk) {
-        assignAutoinc(row, false);
-        const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(keyInput(row, false));
         // Straight into the block, behind the rows already waiting there.
-        QByteArray &buffer = m_bulk->buffer;
-        const qsizetype at = buffer.size();
-        buffer.append(m_blank);
+        Bulk &bulk = *m_bulk;
+        std::vector<char> &buffer = bulk.buffer;
+        const size_t at = buffer.size();
+        buffer.insert(buffer.end(), m_blank.constData(), m_blank.constData() + m_blank.size());
         try {
+            assignAutoinc(row, false);
             for (int i = 0; i < row.size(); ++i)
                 m_codec->encode(buffer.data() + at, i, row.at(i));
         } catch (...) {
-            buffer.truncate(at);
+            buffer.resize(at);
             throw;
         }
-        const qint64 recno = qint64(m_bulk->committed) + m_bulk->buffered + 1;
-        if (!keys.empty()) {
-            if (m_bulk->indexCaughtUp) {
+        const qint64 recno = qint64(bulk.committed) + bulk.buffered + 1;
+        if (!m_tags.empty()) {
+            std::vector<QByteArray> keys = keysOf(buffer.data() + at, &row);
+            if (bulk.indexCaughtUp) {
                 insertKeys(keys, recno);
             } else {
                 for (size_t i = 0; i < keys.size(); ++i)
-                    m_bulk->entries[i].emplace_back(keys[i], recno);
+                    bulk.entries[i].emplace_back(std::move(keys[i]), recno);
             }
         }
-        ++m_bulk->buffered;
-        if (buffer.size() >= BulkBlock)
+        ++bulk.buffered;
+        if (qsizetype(buffer.size()) >= BulkBlock)
             flushBulk(false);
         return recno;
     }
@@ -209,7 +237,7 @@ qint64 Table::append(const Record &values)
     assignAutoinc(row, true);
     for (int i = 0; i < row.size(); ++i)
         m_codec->encode(record.data(), i, row.at(i));
-    const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(keyInput(row, false));
+    const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(record.constData(), &row);
     const qint64 recno = qint64(count) + 1;
     // The row and the end mark first, the count after: until the count says so, the row is not there.
     record.append(EndOfData);
@@ -224,8 +252,8 @@ void Table::writeRecord(qint64 recno, const QByteArray &record, const QByteArray
     if (record == old)
         return;
     const bool indexed = !m_tags.empty();
-    const std::vector<QByteArray> before = indexed ? keysOf(keyInput(old)) : std::vector<QByteArray>();
-    const std::vector<QByteArray> after = indexed ? keysOf(keyInput(record)) : std::vector<QByteArray>();
+    const std::vector<QByteArray> before = indexed ? keysOf(old.constData(), nullptr) : std::vector<QByteArray>();
+    const std::vector<QByteArray> after = indexed ? keysOf(record.constData(), nullptr) : std::vector<QByteArray>();
     writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
     if (indexed)
         updateKeys(before, after, recno);

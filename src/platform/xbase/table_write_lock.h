@@ -55,8 +55,16 @@ public:
             --m_table.m_writeDepth;
             return;
         }
-        if (m_table.m_writeDepth == 1)
+        if (m_table.m_writeDepth == 1) {
+            if (m_table.m_heldFileForWrite && !m_table.m_fileLocked && !m_table.m_lockedRecord) {
+                // The usual append: both bytes go in one call.
+                m_table.m_heldFileForWrite = false;
+                m_table.m_writeDepth = 0;
+                m_table.m_locks.unlockWriteAndFile();
+                return;
+            }
             m_table.m_locks.unlockWrite();
+        }
         release();
     }
     WriteLock(const WriteLock &) = delete;
@@ -79,7 +87,7 @@ private:
 
 struct Table::Bulk {
     std::unique_ptr<WriteLock> lock;
-    QByteArray buffer;
+    std::vector<char> buffer; // keeps its capacity from block to block
     quint32 committed = 0;   // rows in the header
     quint32 buffered = 0;    // rows in `buffer`, after them
     quint32 startCount = 0;

@@ -30,6 +30,7 @@ public:
 
     Value() = default; // .NULL.
     Value(const QString &text) : m_type(Type::Char), m_null(false), m_text(text) {}
+    Value(QString &&text) : m_type(Type::Char), m_null(false), m_text(std::move(text)) {}
     Value(const char *text) : Value(QString::fromUtf8(text)) {}
     Value(double number, int decimals = -1) : m_type(Type::Number), m_null(false), m_number(number), m_decimals(decimals) {}
     Value(int number) : Value(double(number), 0) {}

@@ -142,6 +142,40 @@ WorkArea::Place WorkArea::scan(Place from, bool forward, const AreaCondition &co
     return from;
 }
 
+std::vector<qint64> WorkArea::visibleRecnos()
+{
+    std::vector<qint64> recnos;
+    const qint64 recno = m_recno;
+    const bool eof = m_eof;
+    // test() stands the area on each candidate; the current row stays the one it was.
+    struct Back {
+        WorkArea &area;
+        qint64 recno;
+        bool eof;
+        ~Back()
+        {
+            area.m_recno = recno;
+            area.m_eof = eof;
+        }
+    } back{*this, recno, eof};
+    if (const Order *order = currentOrder()) {
+        recnos.reserve(size_t(order->entryCount()));
+        const bool backward = walksBackward(order);
+        for (OrderPosition p = backward ? order->last() : order->first(); !p.atEnd(); p = backward ? order->prev(p) : order->next(p)) {
+            if (test(p.recno, nullptr))
+                recnos.push_back(p.recno);
+        }
+    } else {
+        refreshCount();
+        recnos.reserve(size_t(m_count));
+        for (qint64 r = 1; r <= m_count; ++r) {
+            if (test(r, nullptr))
+                recnos.push_back(r);
+        }
+    }
+    return recnos;
+}
+
 bool WorkArea::isVisible() const
 {
     if (m_eof || m_recno == 0)

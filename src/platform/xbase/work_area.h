@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace remit {
 
@@ -72,6 +73,9 @@ public:
     void go(qint64 recno);
     // True when the current row passes the filter and the deleted-rows setting.
     bool isVisible() const;
+    // The record numbers of every visible row in the present order, as a walk from the top would
+    // meet them; the pointer stays where it is. One pass, for views that show the rows by number.
+    std::vector<qint64> visibleRecnos();
 
     // Seeks in the present order. A text key is matched as a prefix unless `exact` (the session's
     // exact setting by default); exact keys may differ in trailing blanks only. The first visible

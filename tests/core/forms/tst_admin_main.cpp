@@ -14,6 +14,7 @@
 #include "ui/aedtbox.h"
 #include "ui/buttons.h"
 #include "ui/main_toolbar.h"
+#include "ui/smart_grid.h"
 #include "ui/test_host.h"
 #include "ui/txtbase.h"
 
@@ -180,6 +181,15 @@ void TstAdminMain::listColumnsButtonsAndMenu()
     QVERIFY(enabled(cmdDel));
     menu.reset(m_window->shortcutMenu());
     QVERIFY(menu->actions().at(1)->isEnabled());
+
+    // A double click on a row runs Edit.
+    auto *answer = answerUserDialog([](admin_addedituser *d) {
+        QCOMPARE(d->Caption(), QStringLiteral("Редактирование пользователя: IVANOV"));
+        d->cmdCancel->click();
+    });
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(model->index(1, 1)).center());
+    QVERIFY(answer->done());
+    delete answer;
 
     m_window->ReleaseForm();
     QTRY_VERIFY(m_host->row->isEnabled());

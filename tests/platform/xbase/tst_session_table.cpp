@@ -1,4 +1,5 @@
 #include "platform/xbase/cursor.h"
+#include "platform/xbase/expr_binding.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/query.h"
 #include "platform/xbase/table_opener.h"
@@ -52,6 +53,25 @@ private slots:
         for (const auto &[name, sum] : QList<std::pair<const char *, double>>{{"delta", 4}, {"alpha", 1}, {"charlie", 3}, {"bravo", 2}})
             table->append({Value(), Value(name), Value(sum), Value::memo(QStringLiteral("про ") + QString::fromLatin1(name))});
         table->addTag(QStringLiteral("name"), [](const Record &r) { return encodeKey(r.at(1)); });
+    }
+
+    // Stored tag keys are expression text; a session's opener must keep such tags in step on writes.
+    void expressionTagsKeptInStep()
+    {
+        {
+            auto table = Table::open(m_dir.filePath(QStringLiteral("BASE/V03.DBF")), TableOptions{});
+            table->addTag(QStringLiteral("live"), QStringLiteral("DELETED()"), expressionKeyBinder(QStringLiteral("DELETED()"), table->schema(), "windows-1251"));
+            table->addTag(QStringLiteral("upname"), QStringLiteral("UPPER(name)"), expressionKeyBinder(QStringLiteral("UPPER(name)"), table->schema(), "windows-1251"));
+        }
+        DataSession session(SessionSettings::window(), tableOpener(*m_paths));
+        WorkArea &a = session.use(QStringLiteral("BASE\\v03.dbf"), QStringLiteral("v03"), UseMode::Shared);
+        a.appendBlank();
+        a.replace(QStringLiteral("name"), Value(QStringLiteral("echo")));
+        a.setOrder(QStringLiteral("upname"));
+        QVERIFY(a.seek(Value(QStringLiteral("ECHO"))));
+        a.deleteRecord();
+        a.setOrder(QStringLiteral("live"));
+        QCOMPARE(dynamic_cast<Table &>(a.source()).checkIndex(), QString());
     }
 
     void exclusiveByDefault()
