@@ -370,7 +370,7 @@ private slots:
             // Enter moves on and never confirms.
             QTest::keyClick(d->txtName, Qt::Key_Return);
             QVERIFY(d->isVisible());
-            QCOMPARE(QApplication::focusWidget(), d->txtAmount);
+            QCOMPARE(d->focusWidget(), d->txtAmount);
             typeInto(d->txtAmount, QStringLiteral("250.5"));
             ctrlEnter(d->txtAmount);
         });

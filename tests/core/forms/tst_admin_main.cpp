@@ -234,7 +234,7 @@ void TstAdminMain::dialogRefusalKeepsItOpen()
         QVERIFY(d->isVisible());
         QCOMPARE(m_prompter.shown().last().text, QStringLiteral("Логин уже существует!"));
         QCOMPARE(m_prompter.shown().last().caption, QStringLiteral("Добавление нового пользователя"));
-        QCOMPARE(QApplication::focusWidget(), d->txtLogin);
+        QCOMPARE(d->focusWidget(), d->txtLogin);
         // The close box after a refused OK cancels.
         d->close();
     });
