@@ -136,11 +136,21 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     {
+        // Making the rows to append costs about as much as appending them; every append figure
+        // below includes it, so this is the ceiling those figures can reach.
+        t.start();
+        qint64 made = 0;
+        for (qint64 n = 1; n <= rows; ++n)
+            made += rowOf(n).size();
+        const double r = double(made / 9) / seconds(t);
+        line("making the input rows alone", rate(r, "rows/s"), share(r * recordBytes, writeRate));
+    }
+    {
         // A bulk load into a table whose two tags exist already (they are built at its end).
         auto withTags = Table::create(bulkPath, layout());
         withTags->addTag("id", keyFor(withTags->schema(), "id"));
         withTags->addTag("code", keyFor(withTags->schema(), "code"));
-        t.start();
+        t.restart();
         Table::BulkAppend bulk(*withTags);
         for (qint64 n = 1; n <= rows; ++n)
             withTags->append(rowOf(n));

@@ -114,6 +114,23 @@ bool upperByCharacter(QStringView text)
     return true;
 }
 
+// QChar::toUpper for one character, with the Latin and basic Cyrillic letters (all a grid of
+// names holds) worked out in place: the library call for every character of every row is what a
+// filter over a large list spends most of its time on.
+char16_t upperOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
+    if (u >= 0x0430 && u <= 0x044F)
+        return char16_t(u - 0x20);
+    if (u >= 0x0450 && u <= 0x045F)
+        return char16_t(u - 0x50);
+    if (u >= 0x0400 && u <= 0x042F)
+        return u;
+    return c.toUpper().unicode();
+}
+
 template <typename Char>
 bool matches(QStringView pattern, QStringView text, Char at)
 {
@@ -142,7 +159,7 @@ bool matchesUpper(QStringView pattern, QStringView text)
 {
     if (!upperByCharacter(text))
         return patternMatches(pattern, text.toString().toUpper());
-    return matches(pattern, text, [](QStringView s, qsizetype i) { return s[i].toUpper(); });
+    return matches(pattern, text, [](QStringView s, qsizetype i) { return QChar(upperOf(s[i])); });
 }
 
 bool startsWithUpper(QStringView text, QStringView prefix)
@@ -152,7 +169,7 @@ bool startsWithUpper(QStringView text, QStringView prefix)
     if (text.size() < prefix.size())
         return false;
     for (qsizetype i = 0; i < prefix.size(); ++i) {
-        if (text[i].toUpper() != prefix[i])
+        if (QChar(upperOf(text[i])) != prefix[i])
             return false;
     }
     return true;
@@ -223,7 +240,30 @@ bool findSeeks(char type, const QString &typed)
     }
 }
 
+namespace {
+bool matchesFound(char type, const Value &value, const QString &typed);
+} // namespace
+
 bool findMatches(char type, const Value &value, const QString &typed)
+{
+    return findMatcher(type, typed)(value);
+}
+
+std::function<bool(const Value &)> findMatcher(char type, const QString &typed)
+{
+    if (type == 'C') {
+        // The typed text is upper-cased once, not once a row.
+        const QString prefix = typed.trimmed().toUpper();
+        return [prefix](const Value &value) {
+            return !value.isNull() && startsWithUpper(QStringView(value.text()).trimmed(), prefix);
+        };
+    }
+    return [type, typed](const Value &value) { return matchesFound(type, value, typed); };
+}
+
+namespace {
+
+bool matchesFound(char type, const Value &value, const QString &typed)
 {
     if (value.isNull())
         return false;
@@ -246,5 +286,7 @@ bool findMatches(char type, const Value &value, const QString &typed)
     default: return false;
     }
 }
+
+} // namespace
 
 } // namespace remit

@@ -36,6 +36,8 @@ QString joinConditions(const QStringList &conditions);
 // row's value matches it.
 bool findSeeks(char type, const QString &typed);
 bool findMatches(char type, const Value &value, const QString &typed);
+// The same test prepared once for many rows.
+std::function<bool(const Value &)> findMatcher(char type, const QString &typed);
 
 // The type letter the find and the filter go by: "N" for every number, currency included.
 char filterTypeOf(const Value &value);

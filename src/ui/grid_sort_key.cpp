@@ -173,6 +173,13 @@ KeyFunction compileSortKey(const SortKey &key, const Schema &schema, const QStri
     if (direct.empty())
         return compileKeyFunction(key.text(), schema, alias, base, codec);
     const QByteArray codecName(codec);
+    if (direct.size() == 1 && direct.front().leftCut <= 0) {
+        // One piece, whole: its text is the key's text, without a copy into a joined one.
+        const DirectPiece only = direct.front();
+        return [only, codecName](const Record &values) {
+            return encodeKey(Value(directText(only.form, values.at(only.field))), codecName.constData());
+        };
+    }
     return [direct, codecName](const Record &values) {
         QString text;
         for (const DirectPiece &p : direct) {

@@ -4,7 +4,6 @@
 #include "platform/xbase/code_page.h"
 #include "platform/xbase/cursor.h"
 #include "platform/xbase/data_session.h"
-#include "platform/xbase/expression.h"
 #include "platform/xbase/function_registry.h"
 #include "platform/xbase/table.h"
 #include "ui/aform.h"
@@ -236,97 +235,6 @@ viewfiltrfind *smart_grid::findBox() const
     return viewfiltrfind::of(boxHost(), false);
 }
 
-// ---- values ------------------------------------------------------------------------------------
-
-int smart_grid::fieldOf(const SColumn &column) const
-{
-    WorkArea *a = area();
-    if (!a)
-        return -1;
-    QString name = column.ControlSource.trimmed();
-    const int point = int(name.indexOf(u'.'));
-    if (point >= 0) {
-        if (!a->hasAlias(name.left(point)))
-            return -1;
-        name = name.mid(point + 1);
-    }
-    return a->fieldIndex(name.trimmed());
-}
-
-Value smart_grid::columnValue(qint64 recno, const SColumn &column) const
-{
-    WorkArea *a = area();
-    if (!a || !column.hasSource() || recno < 1 || recno > a->recordCount())
-        return Value();
-    const int field = fieldOf(column);
-    if (field >= 0)
-        return a->source().value(recno, field);
-    // A data source that is an expression over the row.
-    try {
-        const Record values = a->source().read(recno);
-        const RowView row{a->alias(), &a->schema(), &values};
-        EvalContext context = evalContext();
-        context.row = &row;
-        context.area = a;
-        return Expression::compile(column.ControlSource.trimmed()).evaluate(context);
-    } catch (const std::exception &) {
-        return Value();
-    }
-}
-
-char smart_grid::columnType(const SColumn &column) const
-{
-    WorkArea *a = area();
-    if (!a || !column.hasSource())
-        return 'U';
-    const int field = fieldOf(column);
-    if (field >= 0)
-        return filterTypeOf(Value::empty(a->schema().at(field).valueType()));
-    return filterTypeOf(columnValue(a->eof() ? 1 : a->recno(), column));
-}
-
-bool smart_grid::isNumericColumn(const SColumn &column) const
-{
-    return columnType(column) == 'N';
-}
-
-KeyKind smart_grid::kindOf(const SColumn &column) const
-{
-    WorkArea *a = area();
-    const int field = fieldOf(column);
-    if (a && field >= 0)
-        return keyKindOf(a->schema().at(field).type);
-    return keyKindOf(columnType(column));
-}
-
-QColor smart_grid::activeBackQColor() const
-{
-    static QString cachedText;
-    static QColor cached;
-    if (cachedText != ActiveBackColor || !cached.isValid()) {
-        QColor colour(160, 255, 255);
-        try {
-            EvalContext context;
-            const double n = evaluateExpression(ActiveBackColor, context).number();
-            const int rgb = int(n);
-            colour = QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-        } catch (const std::exception &) {
-        }
-        cachedText = ActiveBackColor;
-        cached = colour;
-    }
-    return cached;
-}
-
-QVariant smart_grid::rowBackground(qint64 recno) const
-{
-    if (DynamicBackColor)
-        return DynamicBackColor(recno);
-    if (recno == Recno)
-        return QBrush(activeBackQColor());
-    return {};
-}
-
 // ---- life --------------------------------------------------------------------------------------
 
 void smart_grid::Init()
@@ -451,95 +359,6 @@ void smart_grid::currentChanged(const QModelIndex &current, const QModelIndex &p
         oAgrGrid->update();
     if (AfterRowColChangeHook && current.isValid())
         AfterRowColChangeHook(current.column() + 1);
-}
-
-// ---- columns on the view -----------------------------------------------------------------------
-
-GridHeights smart_grid::heights() const
-{
-    return m_heights;
-}
-
-void smart_grid::setHeights(const GridHeights &heights)
-{
-    m_heights = heights;
-    m_header->setFixedHeight(qMax(1, heights.header));
-    verticalHeader()->setDefaultSectionSize(qMax(1, heights.row));
-    if (oAgrGrid)
-        SetSizePosItogGrid();
-}
-
-void smart_grid::applyColumns()
-{
-    m_applying = true;
-    normaliseColumnOrder(m_columns);
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const SColumn &c = column(i);
-        setColumnWidth(i, qMax(0, c.Width));
-        setColumnHidden(i, !c.Visible);
-    }
-    for (int place = 1; place <= ColumnCount(); ++place) {
-        for (int i = 0; i < ColumnCount(); ++i) {
-            if (column(i).ColumnOrder == place && m_header->visualIndex(i) != place - 1)
-                m_header->moveSection(m_header->visualIndex(i), place - 1);
-        }
-    }
-    m_applying = false;
-    m_model->refreshHeaders();
-    viewport()->update();
-    if (oAgrGrid)
-        oAgrGrid->update();
-}
-
-void smart_grid::headerPressed(int logicalIndex, const QPoint &pos)
-{
-    if (logicalIndex < 0 || logicalIndex >= ColumnCount())
-        return;
-    SHeader &h = column(logicalIndex).SHeader1;
-    h.lnMouseX = pos.x();
-    h.lnMouseY = pos.y();
-    h.IsSort = true;
-}
-
-void smart_grid::headerClicked(int logicalIndex, Qt::KeyboardModifiers modifiers)
-{
-    if (logicalIndex < 0 || logicalIndex >= ColumnCount())
-        return;
-    SColumn &c = column(logicalIndex);
-    if (!c.SHeader1.IsSort)
-        return;
-    c.SHeader1.IsSort = false;
-    setOrderShift(c, modifiers.testFlag(Qt::ShiftModifier));
-}
-
-void smart_grid::headerMoved()
-{
-    if (m_applying)
-        return;
-    for (int i = 0; i < ColumnCount(); ++i) {
-        column(i).ColumnOrder = m_header->visualIndex(i) + 1;
-        // The release that ends a drag does not sort.
-        column(i).SHeader1.IsSort = false;
-    }
-    if (oAgrGrid)
-        oAgrGrid->update();
-}
-
-void smart_grid::headerResized(int logicalIndex, int newSize)
-{
-    if (m_applying || logicalIndex < 0 || logicalIndex >= ColumnCount())
-        return;
-    if (!isColumnHidden(logicalIndex))
-        column(logicalIndex).Width = newSize;
-    if (oAgrGrid)
-        oAgrGrid->update();
-}
-
-void smart_grid::headerRightClicked(const QPoint &pos, const QPoint &globalPos)
-{
-    const int logical = m_header->logicalIndexAt(pos);
-    if (logical >= 0 && logical < ColumnCount())
-        SetOption(column(logical), globalPos);
 }
 
 // ---- events ------------------------------------------------------------------------------------

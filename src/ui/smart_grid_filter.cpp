@@ -54,11 +54,27 @@ void smart_grid::Find(const SColumn &column, char type, const QString &text)
     qint64 found = 0;
     if (findSeeks(type, text)) {
         const int field = fieldOf(column);
-        for (qint64 recno : m_model->recnos()) {
-            const Value v = field >= 0 ? a->source().value(recno, field) : columnValue(recno, column);
-            if (findMatches(type, v, text)) {
+        const auto matches = findMatcher(type, text);
+        const std::vector<qint64> &recnos = m_model->recnos();
+        const auto &source = a->source();
+        // The first rows in the grid's order are tried one by one; past them the rows are tested
+        // in record order, where they lie one after another in memory, and the first match in the
+        // grid's order is taken from that.
+        const size_t direct = field >= 0 ? qMin(recnos.size(), size_t(4096)) : recnos.size();
+        for (size_t i = 0; i < direct && found == 0; ++i) {
+            const qint64 recno = recnos[i];
+            if (matches(field >= 0 ? source.value(recno, field) : columnValue(recno, column)))
                 found = recno;
-                break;
+        }
+        if (found == 0 && direct < recnos.size()) {
+            const qint64 count = source.recordCount();
+            std::vector<char> hit(size_t(count + 1), 0);
+            for (qint64 r = 1; r <= count; ++r)
+                hit[size_t(r)] = matches(source.value(r, field)) ? 1 : 0;
+            for (size_t i = direct; i < recnos.size() && found == 0; ++i) {
+                const qint64 recno = recnos[i];
+                if (recno >= 1 && recno <= count ? hit[size_t(recno)] != 0 : matches(source.value(recno, field)))
+                    found = recno;
             }
         }
     }

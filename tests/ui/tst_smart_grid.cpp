@@ -178,6 +178,7 @@ private slots:
     void shiftAddsAColumn();
     void emptyValuesAndNegatives();
     void typingFindsInTheSortedColumn();
+    void findReachesRowsFarDownALongList();
     void typingFiltersAnotherColumn();
     void typedQuotesStayText();
     void equalsShowsAndRemovesATotal();
@@ -307,6 +308,45 @@ void TstSmartGrid::typingFindsInTheSortedColumn()
     QTest::keyClick(box->Text1, Qt::Key_Return);
     QVERIFY(!box->isVisible());
     closeWindow(w);
+}
+
+void TstSmartGrid::findReachesRowsFarDownALongList()
+{
+    // Enough rows that the find goes past the rows it tries one by one; the names run against
+    // the record numbers, so the grid's order and the record order differ throughout.
+    DataSession session;
+    WorkArea &area = session.createCursor(QStringLiteral("ListLong"), Schema{Field::numeric(QStringLiteral("id"), 6),
+                                                                           Field::character(QStringLiteral("name"), 30)});
+    const int n = 9000;
+    for (int i = 1; i <= n; ++i)
+        area.append({Value(i), Value(QStringLiteral("Имя %1").arg(n - i, 5, 10, QLatin1Char('0')))});
+    area.go(3); // a hidden row that would match first in record order
+    area.deleteRecord();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new smart_grid;
+    layout->addWidget(grid);
+    grid->setSession(&session);
+    grid->addColumn(QStringLiteral("ListLong.id"), QStringLiteral("Код"), 50);
+    grid->addColumn(QStringLiteral("ListLong.name"), QStringLiteral("Наименование"), 160);
+    grid->Init();
+    grid->RecordSource_Assign(QStringLiteral("ListLong"));
+    grid->SetOrder(grid->column(1));
+    struct Case {
+        QString typed;
+        qint64 recno; // 0: nothing matches and the pointer stays
+    };
+    // Row r is named n - r: row 100 holds the first "089..." name in the grid, far down the list;
+    // row 3 matches "08997" but is deleted and hidden.
+    const QList<Case> cases{{QStringLiteral("имя 0000"), 9000}, {QStringLiteral("имя 089"), 100},
+                            {QStringLiteral("Имя 08996"), 4}, {QStringLiteral("Имя 08997"), 0},
+                            {QStringLiteral("Имя 89"), 0}};
+    for (const Case &c : cases) {
+        area.go(5);
+        grid->Find(grid->column(1), 'C', c.typed);
+        QCOMPARE(area.recno(), c.recno == 0 ? qint64(5) : c.recno);
+    }
+    grid->Destroy();
 }
 
 void TstSmartGrid::typingFiltersAnotherColumn()

@@ -176,8 +176,16 @@ Order *Cursor::addTag(const QString &name, KeyFunction key, bool descending)
     auto built = std::make_unique<CursorTag>(name.trimmed(), std::move(key), descending);
     std::vector<CursorTag::Entry> entries;
     entries.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        entries.emplace_back(built->keyOf(keyInput(m_rows[i])), qint64(i + 1));
+    // One input reused for every row: a fresh copy of each row would cost an allocation a row.
+    const qsizetype width = m_schema.count();
+    Record input(width + 1);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows[i];
+        for (qsizetype f = 0; f < width; ++f)
+            input[f] = f < r.values.size() ? r.values.at(f) : Value();
+        input[width] = Value(r.deleted);
+        entries.emplace_back(built->keyOf(input), qint64(i + 1));
+    }
     built->load(std::move(entries));
     for (auto &t : m_tags) {
         if (t->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {

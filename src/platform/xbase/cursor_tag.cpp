@@ -61,7 +61,26 @@ OrderPosition CursorTag::at(Iterator it) const
 
 bool CursorTag::hinted(const OrderPosition &position) const
 {
-    return m_hintValid && m_hint->second == position.recno && m_hint->first == position.key;
+    if (!m_hintValid || m_hint->second != position.recno)
+        return false;
+    // A position handed out by at() shares the entry's bytes: no need to compare them.
+    const QByteArray &key = m_hint->first;
+    return (key.constData() == position.key.constData() && key.size() == position.key.size()) || key == position.key;
+}
+
+std::vector<qint64> CursorTag::recnos(bool backward, const std::function<bool(qint64)> &keep) const
+{
+    std::vector<qint64> out;
+    out.reserve(m_entries.size());
+    const auto take = [&](const Entry &e) {
+        if (keep(e.second))
+            out.push_back(e.second);
+    };
+    if (backward)
+        std::for_each(m_entries.rbegin(), m_entries.rend(), take);
+    else
+        std::for_each(m_entries.begin(), m_entries.end(), take);
+    return out;
 }
 
 OrderPosition CursorTag::first() const

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/record_source.h"
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,6 +42,14 @@ public:
     // Replaces every entry at once: sorting first and appending in order is far cheaper than
     // inserting a million keys one by one.
     void load(std::vector<Entry> entries);
+    // The records in order (last to first when `backward`) that `keep` accepts: a walk over the
+    // whole tag without a position per step.
+    std::vector<qint64> recnos(bool backward, const std::function<bool(qint64)> &keep) const;
+    // Whether the entry `position` names is in the tag as it stands now.
+    bool holds(const OrderPosition &position) const
+    {
+        return !position.atEnd() && (hinted(position) || m_entries.count({position.key, position.recno}) > 0);
+    }
 
 private:
     using Iterator = std::set<Entry>::const_iterator;

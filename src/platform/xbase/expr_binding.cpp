@@ -43,6 +43,10 @@ bool isBlank(const QString &text)
 KeyFunction compileKeyFunction(const QString &expression, const Schema &schema, const QString &alias,
                                const EvalContext &base, const char *codec)
 {
+    // A key that is one field's name evaluates to that field's value; the table's own form of it
+    // is read straight from the record's bytes.
+    if (schema.indexOf(expression.trimmed()) >= 0)
+        return fieldKeyBinder(expression, schema, codec);
     auto state = std::make_shared<KeyState>(KeyState{Expression::compile(expression.trimmed()), schema, alias,
                                                       base.effectiveSettings(), base.functions, QByteArray(codec)});
     // A key that cannot be computed is refused now, not at the first row it meets.

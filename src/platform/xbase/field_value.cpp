@@ -2,6 +2,7 @@
 
 #include "platform/xbase/xbase_error.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,17 @@ namespace {
                      QStringLiteral("Numeric overflow. Data was lost (field %1).").arg(field.name));
 }
 
+// Characters of the number written with `decimals` places, as a numeric field stores it (a zero
+// never shows a minus sign).
+int fixedLength(double number, int decimals)
+{
+    if (number == 0)
+        number = 0;
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? int(result.ptr - text) : std::numeric_limits<int>::max();
+}
+
 Value fitNumber(const Field &field, const Value &value)
 {
     if (!value.isNumeric())
@@ -40,7 +52,7 @@ Value fitNumber(const Field &field, const Value &value)
     default: {
         // N and F hold the number as text of the field's width: it must fit there.
         const double rounded = roundHalfAway(number, field.decimals);
-        if (QString::number(rounded, 'f', field.decimals).size() > field.width)
+        if (fixedLength(rounded, field.decimals) > field.width)
             overflow(field);
         return Value(rounded, field.decimals);
     }
@@ -71,11 +83,8 @@ Value fitToField(const Field &field, const Value &value)
         if (!value.isText())
             mismatch(field, value);
         QString text = value.text();
-        if (text.size() > field.width)
-            text.truncate(field.width);
-        else if (text.size() < field.width)
-            text.append(QString(field.width - text.size(), u' '));
-        return Value(text);
+        text.resize(field.width, u' '); // cut or padded with blanks to the width
+        return Value(std::move(text));
     }
     case 'N':
     case 'F':

@@ -40,8 +40,10 @@ void appendNumber(QByteArray &out, double d)
         bits = ~bits;
     else
         bits |= quint64(1) << 63;
-    for (int i = 7; i >= 0; --i)
-        out.append(char((bits >> (8 * i)) & 0xFF));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = char((bits >> (8 * (7 - i))) & 0xFF);
+    out.append(bytes, 8);
 }
 
 } // namespace
@@ -49,6 +51,7 @@ void appendNumber(QByteArray &out, double d)
 QByteArray encodeKey(const Value &value, const char *codec)
 {
     QByteArray out;
+    out.reserve(value.isText() ? value.text().size() + 1 : 9); // single-byte code pages; numbers take 8
     if (value.isNull()) {
         out.append('\0');
         return out;

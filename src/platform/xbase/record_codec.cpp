@@ -282,13 +282,15 @@ void RecordCodec::encode(char *record, int field, const Value &value, const char
     case 'Y': qToLittleEndian<qint64>(value.currencyUnits(), p); return;
     case 'D': {
         const QDate d = value.date();
-        if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day); // one calendar conversion, not three
+        if (!d.isValid() || year < 1 || year > 9999) {
             memset(p, ' ', 8);
             return;
         }
-        putDigits(p, d.year(), 4);
-        putDigits(p + 4, d.month(), 2);
-        putDigits(p + 6, d.day(), 2);
+        putDigits(p, year, 4);
+        putDigits(p + 4, month, 2);
+        putDigits(p + 6, day, 2);
         return;
     }
     case 'T': {

@@ -170,6 +170,7 @@ private:
     std::vector<QByteArray> keysOf(const char *record, const Record *values) const;
     QByteArray keyOf(const TableOrder &tag, const char *record) const;
     Record fitted(const Record &values, bool appending) const;
+    void fitInto(Record &out, const Record &values, bool appending) const;
 
     void requireWritable() const;
     void requireExclusive(const char *command) const;
@@ -220,6 +221,7 @@ private:
     qint64 m_lockedRecord = 0;
     bool m_fileLocked = false;
     std::unique_ptr<Bulk> m_bulk;
+    Record m_appendRow; // the row an append is fitting and writing
 };
 
 } // namespace remit

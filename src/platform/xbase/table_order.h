@@ -20,6 +20,9 @@ public:
           m_fieldKey(m_key.target<table_detail::FieldKey>())
     {
     }
+    // m_fieldKey points into m_key.
+    TableOrder(const TableOrder &) = delete;
+    TableOrder &operator=(const TableOrder &) = delete;
 
     QString name() const override { return m_name; }
     const QString &expression() const { return m_expression; }

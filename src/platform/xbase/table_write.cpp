@@ -105,19 +105,25 @@ void Table::assignAutoinc(Record &values, bool fromDisk)
     }
 }
 
-Record Table::fitted(const Record &values, bool appending) const
+void Table::fitInto(Record &out, const Record &values, bool appending) const
 {
     const Schema &schema = m_header.schema;
-    Record out;
-    out.reserve(schema.count());
+    // Assigned in place: a row buffer kept from call to call is not made anew for every append.
+    out.resize(schema.count());
     for (int i = 0; i < schema.count(); ++i) {
         const Field &f = schema.at(i);
         // An appended row gets its automatic numbers from the table, whatever the caller put there.
         if (i >= values.size() || (appending && f.isAutoinc()))
-            out.append(blankOf(f));
+            out[i] = blankOf(f);
         else
-            out.append(fitToField(f, values.at(i)));
+            out[i] = fitToField(f, values.at(i));
     }
+}
+
+Record Table::fitted(const Record &values, bool appending) const
+{
+    Record out;
+    fitInto(out, values, appending);
     return out;
 }
 
@@ -201,7 +207,8 @@ qint64 Table::append(const Record &values)
 {
     requireWritable();
     requireBoundTags();
-    Record row = fitted(values, true);
+    Record &row = m_appendRow;
+    fitInto(row, values, true);
     WriteLock lock(*this, true);
     if (m_bulk) {
         // Straight into the block, behind the rows already waiting there.

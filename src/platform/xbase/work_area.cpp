@@ -1,5 +1,6 @@
 #include "platform/xbase/work_area.h"
 
+#include "platform/xbase/cursor_tag.h"
 #include "platform/xbase/field_value.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/xbase_error.h"
@@ -159,8 +160,20 @@ std::vector<qint64> WorkArea::visibleRecnos()
         }
     } back{*this, recno, eof};
     if (const Order *order = currentOrder()) {
-        recnos.reserve(size_t(order->entryCount()));
         const bool backward = walksBackward(order);
+        if (const auto *tag = dynamic_cast<const CursorTag *>(order)) {
+            // The rows are tested in record order first, where they lie one after another in
+            // memory, and then read off in the tag's order: testing them in key order would jump
+            // about memory at every row.
+            const qint64 count = m_source->recordCount();
+            std::vector<char> visible(size_t(count + 1), 0);
+            for (qint64 r = 1; r <= count; ++r)
+                visible[size_t(r)] = test(r, nullptr) ? 1 : 0;
+            return tag->recnos(backward, [&](qint64 r) {
+                return r >= 1 && r <= count ? visible[size_t(r)] != 0 : test(r, nullptr);
+            });
+        }
+        recnos.reserve(size_t(order->entryCount()));
         for (OrderPosition p = backward ? order->last() : order->first(); !p.atEnd(); p = backward ? order->prev(p) : order->next(p)) {
             if (test(p.recno, nullptr))
                 recnos.push_back(p.recno);
@@ -289,6 +302,15 @@ void WorkArea::go(qint64 recno)
     if (recno < 1 || recno > m_count)
         throw XbaseError(XbaseError::RecordOutOfRange,
                          QStringLiteral("Record is out of range (%1, record %2).").arg(m_alias).arg(recno));
+    // Going to the row the area stands on keeps its entry when the tag still holds it: working
+    // the key out again from the row would cost a key computation for every row a walk visits.
+    if (!m_eof && recno == m_recno && m_position.recno == recno) {
+        const auto *tag = dynamic_cast<const CursorTag *>(currentOrder());
+        if (tag && tag->holds(m_position)) {
+            placeAt({recno, m_position});
+            return;
+        }
+    }
     placeAt({recno, {}});
     syncPosition();
 }

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include "platform/xbase/table_test_support.h"
+
 using namespace remit;
 
 namespace {
@@ -28,15 +30,7 @@ QList<qint64> entries(const Order &tag)
     return out;
 }
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const XbaseError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::errorOf;
 
 } // namespace
 

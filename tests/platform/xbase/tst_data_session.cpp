@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include "platform/xbase/table_test_support.h"
+
 using namespace remit;
 
 namespace {
@@ -16,15 +18,7 @@ std::shared_ptr<Cursor> rows(const QString &name, int count = 2)
     return c;
 }
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const XbaseError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::errorOf;
 
 } // namespace
 

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include "platform/xbase/table_test_support.h"
+
 using namespace remit;
 
 namespace {
@@ -73,15 +75,7 @@ QList<QVariantList> table(const Cursor &c)
     return out;
 }
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const XbaseError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::errorOf;
 
 } // namespace
 

@@ -9,19 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/xbase/table_test_support.h"
+
 using namespace remit;
 
 namespace {
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const XbaseError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::errorOf;
 
 QList<qint64> walk(WorkArea &a)
 {

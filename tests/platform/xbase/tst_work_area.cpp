@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include "platform/xbase/table_test_support.h"
+
 using namespace remit;
 
 namespace {
@@ -44,15 +46,7 @@ QList<qint64> walkBackward(WorkArea &a)
     return out;
 }
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const XbaseError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::errorOf;
 
 const AreaCondition evenN = [](const WorkArea &a) { return int(a.value(QStringLiteral("N")).number()) % 2 == 0; };
 
@@ -94,6 +88,7 @@ private slots:
         a.setOrder(tag, direction);
         if (filtered)
             a.setFilter(evenN);
+        QCOMPARE(a.visibleRecnos(), std::vector<qint64>(expected.begin(), expected.end()));
         QCOMPARE(walkForward(a), expected);
         QVERIFY(a.eof() && !a.bof());
         QCOMPARE(a.recno(), 7);
@@ -257,6 +252,24 @@ private slots:
         QVERIFY(!first.eof());
         QCOMPARE(first.recno(), 7);
         QCOMPARE(first.value(0).text().trimmed(), QStringLiteral("zulu"));
+    }
+
+    void goAgainSeesAKeyChangedElsewhere()
+    {
+        auto rows = sample();
+        WorkArea writer(QStringLiteral("a"), rows);
+        WorkArea reader(QStringLiteral("b"), rows);
+        reader.setOrder(QStringLiteral("name"));
+        QVERIFY(reader.seek(Value("bravo")));
+        writer.go(4);
+        writer.replace(QStringLiteral("name"), Value("zulu"));
+        reader.go(4); // the same row, but its entry in the order moved
+        reader.skip();
+        QVERIFY(reader.eof());
+        reader.go(1);
+        reader.go(1);
+        reader.skip();
+        QCOMPARE(reader.recno(), 3);
     }
 
     void changesKeepTheOrderInStep()
