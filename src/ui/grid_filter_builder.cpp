@@ -1,5 +1,6 @@
 #include "ui/grid_filter_builder.h"
 
+#include "platform/xbase/like_pattern.h"
 #include "platform/xbase/value_text.h"
 
 namespace remit {
@@ -131,35 +132,12 @@ char16_t upperOf(QChar c)
     return c.toUpper().unicode();
 }
 
-template <typename Char>
-bool matches(QStringView pattern, QStringView text, Char at)
-{
-    qsizetype p = 0, t = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == at(text, t))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
 // The pattern against the text in upper case, without making an upper-cased copy for every row.
 bool matchesUpper(QStringView pattern, QStringView text)
 {
     if (!upperByCharacter(text))
         return patternMatches(pattern, text.toString().toUpper());
-    return matches(pattern, text, [](QStringView s, qsizetype i) { return QChar(upperOf(s[i])); });
+    return likePatternMatch(pattern, text, [](QStringView s, qsizetype i) { return QChar(upperOf(s[i])); });
 }
 
 bool startsWithUpper(QStringView text, QStringView prefix)
@@ -179,7 +157,7 @@ bool startsWithUpper(QStringView text, QStringView prefix)
 
 bool patternMatches(QStringView pattern, QStringView text)
 {
-    return matches(pattern, text, [](QStringView s, qsizetype i) { return s[i]; });
+    return likeMatch(pattern, text);
 }
 
 char filterTypeOf(const Value &value)

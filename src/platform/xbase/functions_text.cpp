@@ -1,4 +1,5 @@
 #include "platform/xbase/functions_common.h"
+#include "platform/xbase/like_pattern.h"
 #include "platform/xbase/picture_format.h"
 #include "platform/xbase/value_text.h"
 
@@ -106,29 +107,6 @@ QString proper(const QString &s)
         start = c == u' ';
     }
     return out;
-}
-
-// "*" any run of characters, "?" any one character; everything else stands for itself.
-bool likeMatch(QStringView pattern, QStringView text)
-{
-    qsizetype p = 0, t = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
 }
 
 QString delimitersOf(const Args &a, int i)
