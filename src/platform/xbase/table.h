@@ -178,6 +178,7 @@ private:
     void writeBytes(const void *data, qint64 size, qint64 offset) const;
     void writeHeader(quint32 count);
     void assignAutoinc(Record &values, bool fromDisk);
+    void checkKeys(const std::vector<QByteArray> &keys, qint64 recno) const;
     void insertKeys(const std::vector<QByteArray> &keys, qint64 recno);
     void updateKeys(const std::vector<QByteArray> &before, const std::vector<QByteArray> &after, qint64 recno);
     void writeRecord(qint64 recno, const QByteArray &record, const QByteArray &old);

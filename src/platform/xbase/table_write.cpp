@@ -5,6 +5,7 @@
 
 #include "platform/xbase/code_page.h"
 #include "platform/xbase/field_value.h"
+#include "platform/xbase/index_entry_check.h"
 #include "platform/xbase/record_codec.h"
 #include "platform/xbase/table_field_key.h"
 #include "platform/xbase/table_order.h"
@@ -178,6 +179,14 @@ std::vector<QByteArray> Table::keysOf(const char *record, const Record *values) 
     return keys;
 }
 
+void Table::checkKeys(const std::vector<QByteArray> &keys, qint64 recno) const
+{
+    // A key the index cannot hold refuses the change before the row is written, so the table and
+    // its tags never part.
+    for (const QByteArray &key : keys)
+        btree::checkEntry(key, recno);
+}
+
 void Table::insertKeys(const std::vector<QByteArray> &keys, qint64 recno)
 {
     if (m_tags.empty())
@@ -216,23 +225,26 @@ qint64 Table::append(const Record &values)
         std::vector<char> &buffer = bulk.buffer;
         const size_t at = buffer.size();
         buffer.insert(buffer.end(), m_blank.constData(), m_blank.constData() + m_blank.size());
+        const qint64 recno = qint64(bulk.committed) + bulk.buffered + 1;
+        std::vector<QByteArray> keys;
         try {
             assignAutoinc(row, false);
             for (int i = 0; i < row.size(); ++i)
                 m_codec->encode(buffer.data() + at, i, row.at(i));
+            if (!m_tags.empty()) {
+                keys = keysOf(buffer.data() + at, &row);
+                checkKeys(keys, recno);
+                if (bulk.indexCaughtUp)
+                    insertKeys(keys, recno);
+            }
         } catch (...) {
+            // The row is not there: the block must not hold its bytes either.
             buffer.resize(at);
             throw;
         }
-        const qint64 recno = qint64(bulk.committed) + bulk.buffered + 1;
-        if (!m_tags.empty()) {
-            std::vector<QByteArray> keys = keysOf(buffer.data() + at, &row);
-            if (bulk.indexCaughtUp) {
-                insertKeys(keys, recno);
-            } else {
-                for (size_t i = 0; i < keys.size(); ++i)
-                    bulk.entries[i].emplace_back(std::move(keys[i]), recno);
-            }
+        if (!bulk.indexCaughtUp) {
+            for (size_t i = 0; i < keys.size(); ++i)
+                bulk.entries[i].emplace_back(std::move(keys[i]), recno);
         }
         ++bulk.buffered;
         if (qsizetype(buffer.size()) >= BulkBlock)
@@ -246,6 +258,7 @@ qint64 Table::append(const Record &values)
         m_codec->encode(record.data(), i, row.at(i));
     const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(record.constData(), &row);
     const qint64 recno = qint64(count) + 1;
+    checkKeys(keys, recno);
     // The row and the end mark first, the count after: until the count says so, the row is not there.
     record.append(EndOfData);
     writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
@@ -261,6 +274,7 @@ void Table::writeRecord(qint64 recno, const QByteArray &record, const QByteArray
     const bool indexed = !m_tags.empty();
     const std::vector<QByteArray> before = indexed ? keysOf(old.constData(), nullptr) : std::vector<QByteArray>();
     const std::vector<QByteArray> after = indexed ? keysOf(record.constData(), nullptr) : std::vector<QByteArray>();
+    checkKeys(after, recno);
     writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
     if (indexed)
         updateKeys(before, after, recno);

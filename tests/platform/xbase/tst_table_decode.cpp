@@ -1,9 +1,11 @@
 // Reading fields straight from the stored bytes: numbers as another program may have written them,
 // date-times (which are made once and then reused), and the index keys of tags on one field, which
-// are taken from the bytes and must be the keys the decoded values give.
+// are taken from the bytes and must be the keys the decoded values give. And keys the index cannot
+// hold, which must refuse the change before the row is written.
 
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/xbase_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@ private slots:
     void dateTimesReadBackEachOwnValue();
     void fieldKeysMatchDecodedValues();
     void bulkAppendIntoLargerTableKeepsTags();
+    void keyTooLongRefusesTheChange();
 
 private:
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -204,6 +207,40 @@ void TstTableDecode::bulkAppendIntoLargerTableKeepsTags()
     const QList<OrderPosition> byId = entries(t->tag("id"));
     for (int i = 0; i < byId.size(); ++i)
         QCOMPARE(byId.at(i).recno, i + 1);
+}
+
+void TstTableDecode::keyTooLongRefusesTheChange()
+{
+    // A key longer than the index holds (an expression that joins long texts) must stop the
+    // append or change it belongs to, leaving no row behind that the tag lacks.
+    auto t = Table::create(path("long"), Schema{Field::autoincInteger("id"), Field::character("name", 10)});
+    t->append({Value(), Value(QStringLiteral("first"))});
+    t->addTag("name", [](const Record &r) {
+        const QString name = r.value(1).text();
+        return name.startsWith(QLatin1String("LONG")) ? QByteArray(300, 'x') : encodeKey(Value(name));
+    });
+    const auto intact = [&](qint64 rows) {
+        QCOMPARE(t->recordCount(), rows);
+        QCOMPARE(t->checkIndex(), QString());
+    };
+    QVERIFY_THROWS_EXCEPTION(XbaseError, t->append({Value(), Value(QStringLiteral("LONG one"))}));
+    intact(1);
+    QVERIFY_THROWS_EXCEPTION(XbaseError, t->setValue(1, 1, Value(QStringLiteral("LONG two"))));
+    QCOMPARE(t->value(1, 1), Value(QStringLiteral("first     ")));
+    intact(1);
+    {
+        Table::BulkAppend bulk(*t);
+        t->append({Value(), Value(QStringLiteral("second"))});
+        QVERIFY_THROWS_EXCEPTION(XbaseError, t->append({Value(), Value(QStringLiteral("LONG three"))}));
+        t->append({Value(), Value(QStringLiteral("third"))});
+        t->setValue(1, 1, Value(QStringLiteral("one"))); // the tags catch up; later keys go in at once
+        QVERIFY_THROWS_EXCEPTION(XbaseError, t->append({Value(), Value(QStringLiteral("LONG four"))}));
+        t->append({Value(), Value(QStringLiteral("fourth"))});
+        bulk.finish();
+    }
+    intact(4);
+    QCOMPARE(t->value(3, 1), Value(QStringLiteral("third     ")));
+    QCOMPARE(t->value(4, 1), Value(QStringLiteral("fourth    ")));
 }
 
 QTEST_GUILESS_MAIN(TstTableDecode)
