@@ -19,14 +19,14 @@ namespace {
 // Without a prompter (a headless tool), messages go to the error stream and take the default button.
 class StderrPrompter final : public Prompter {
 public:
-    MsgResult message(const MessageSpec &spec) override
+    MsgResult message(const MessageSpec &request) override
     {
-        QTextStream(stderr) << spec.caption << ": " << spec.text << Qt::endl;
-        switch (spec.buttons) {
+        QTextStream(stderr) << request.caption << ": " << request.text << Qt::endl;
+        switch (request.buttons) {
         case MsgButtons::Ok: return MsgResult::Ok;
-        case MsgButtons::OkCancel: return spec.defaultButton == 1 ? MsgResult::Cancel : MsgResult::Ok;
+        case MsgButtons::OkCancel: return request.defaultButton == 1 ? MsgResult::Cancel : MsgResult::Ok;
         case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return spec.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
+        case MsgButtons::YesNoCancel: return request.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
         case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
         case MsgButtons::RetryCancel: return MsgResult::Cancel;
         }
@@ -118,12 +118,12 @@ void CSFW::ErrMessage(const QString &text)
 
 void CSFW::ErrMessage(const QString &text, const QString &caption)
 {
-    MessageSpec spec;
-    spec.text = text;
-    spec.caption = caption;
-    spec.icon = MsgIcon::Exclamation;
-    spec.buttons = MsgButtons::Ok;
-    prompter().message(spec);
+    MessageSpec request;
+    request.text = text;
+    request.caption = caption;
+    request.icon = MsgIcon::Exclamation;
+    request.buttons = MsgButtons::Ok;
+    prompter().message(request);
 }
 
 QString CSFW::caption() const
@@ -167,12 +167,12 @@ QString CSFW::infoText() const
 
 void CSFW::ShowInfo()
 {
-    MessageSpec spec;
-    spec.text = infoText();
-    spec.caption = QStringLiteral("Информацмя");
-    spec.icon = MsgIcon::Information;
-    spec.buttons = MsgButtons::Ok;
-    prompter().message(spec);
+    MessageSpec request;
+    request.text = infoText();
+    request.caption = QStringLiteral("Информацмя");
+    request.icon = MsgIcon::Information;
+    request.buttons = MsgButtons::Ok;
+    prompter().message(request);
 }
 
 std::shared_ptr<XObject> CSFW::asObject()

@@ -4,26 +4,26 @@ namespace remit {
 
 MessageSpec MessageSpec::fromType(const QString &text, int type, const QString &caption)
 {
-    MessageSpec spec;
-    spec.text = text;
-    spec.caption = caption;
+    MessageSpec request;
+    request.text = text;
+    request.caption = caption;
     switch (type & 0x0F) {
-    case 1: spec.buttons = MsgButtons::OkCancel; break;
-    case 2: spec.buttons = MsgButtons::AbortRetryIgnore; break;
-    case 3: spec.buttons = MsgButtons::YesNoCancel; break;
-    case 4: spec.buttons = MsgButtons::YesNo; break;
-    case 5: spec.buttons = MsgButtons::RetryCancel; break;
-    default: spec.buttons = MsgButtons::Ok; break;
+    case 1: request.buttons = MsgButtons::OkCancel; break;
+    case 2: request.buttons = MsgButtons::AbortRetryIgnore; break;
+    case 3: request.buttons = MsgButtons::YesNoCancel; break;
+    case 4: request.buttons = MsgButtons::YesNo; break;
+    case 5: request.buttons = MsgButtons::RetryCancel; break;
+    default: request.buttons = MsgButtons::Ok; break;
     }
     switch (type & 0xF0) {
-    case 16: spec.icon = MsgIcon::Stop; break;
-    case 32: spec.icon = MsgIcon::Question; break;
-    case 48: spec.icon = MsgIcon::Exclamation; break;
-    case 64: spec.icon = MsgIcon::Information; break;
-    default: spec.icon = MsgIcon::None; break;
+    case 16: request.icon = MsgIcon::Stop; break;
+    case 32: request.icon = MsgIcon::Question; break;
+    case 48: request.icon = MsgIcon::Exclamation; break;
+    case 64: request.icon = MsgIcon::Information; break;
+    default: request.icon = MsgIcon::None; break;
     }
-    spec.defaultButton = (type & 0xF00) / 256;
-    return spec;
+    request.defaultButton = (type & 0xF00) / 256;
+    return request;
 }
 
 int MessageSpec::type() const
@@ -41,13 +41,13 @@ int MessageSpec::type() const
 
 bool Prompter::askYesNo(const QString &text, const QString &caption, bool defaultNo)
 {
-    MessageSpec spec;
-    spec.text = text;
-    spec.caption = caption;
-    spec.icon = MsgIcon::Question;
-    spec.buttons = MsgButtons::YesNo;
-    spec.defaultButton = defaultNo ? 1 : 0;
-    return message(spec) == MsgResult::Yes;
+    MessageSpec request;
+    request.text = text;
+    request.caption = caption;
+    request.icon = MsgIcon::Question;
+    request.buttons = MsgButtons::YesNo;
+    request.defaultButton = defaultNo ? 1 : 0;
+    return message(request) == MsgResult::Yes;
 }
 
 } // namespace remit

@@ -41,7 +41,7 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    virtual MsgResult message(const MessageSpec &spec) = 0;
+    virtual MsgResult message(const MessageSpec &request) = 0;
     // A notice that waits until the user presses a key or clicks.
     virtual void waitNotice(const QString &text) = 0;
     // A notice that stays while work goes on, until replaced or cleared.

@@ -95,9 +95,9 @@ void aform::ShowDate()
         return;
     const SystemClock system;
     const Clock &clock = m_context.clock ? *m_context.clock : static_cast<const Clock &>(system);
-    MessageSpec spec;
-    spec.text = dateText(clock.now());
-    m_context.prompter->message(spec);
+    MessageSpec request;
+    request.text = dateText(clock.now());
+    m_context.prompter->message(request);
 }
 
 void aform::ChangeColor()

@@ -271,12 +271,12 @@ int baseform::AskToSave()
 {
     MsgResult answer = MsgResult::Yes;
     if (context().prompter) {
-        MessageSpec spec;
-        spec.text = QStringLiteral("Записать изменения?");
-        spec.caption = Caption();
-        spec.icon = MsgIcon::Question;
-        spec.buttons = MsgButtons::YesNo;
-        answer = context().prompter->message(spec);
+        MessageSpec request;
+        request.text = QStringLiteral("Записать изменения?");
+        request.caption = Caption();
+        request.icon = MsgIcon::Question;
+        request.buttons = MsgButtons::YesNo;
+        answer = context().prompter->message(request);
     }
     if (answer == MsgResult::Yes)
         return Save() ? 6 : 2;

@@ -17,15 +17,15 @@ main_toolbar::main_toolbar(baseform *form, QWidget *parent) : QWidget(parent ? p
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    for (const ToolButtonSpec &spec : toolButtonSpecs()) {
+    for (const ToolButtonSpec &button : toolButtonSpecs()) {
         auto *b = new cmdformtoolbar(this);
-        b->setObjectName(spec.name);
-        b->setPicture(spec.picture);
-        b->setToolTip(spec.toolTip);
-        b->setStatusTip(spec.statusText);
+        b->setObjectName(button.name);
+        b->setPicture(button.picture);
+        b->setToolTip(button.toolTip);
+        b->setStatusTip(button.statusText);
         layout->addWidget(b);
-        m_buttons[spec.id] = b;
-        const ToolButton id = spec.id;
+        m_buttons[button.id] = b;
+        const ToolButton id = button.id;
         connect(b, &QPushButton::clicked, this, [this, id] { clicked(id); });
     }
     layout->addStretch(1);

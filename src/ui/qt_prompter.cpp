@@ -79,17 +79,17 @@ QWidget *QtPrompter::anchor() const
     return m_mainWindow;
 }
 
-QMessageBox *QtPrompter::buildBox(const MessageSpec &spec, QWidget *parent)
+QMessageBox *QtPrompter::buildBox(const MessageSpec &request, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
-    box->setWindowTitle(spec.caption);
+    box->setWindowTitle(request.caption);
     // The program breaks the lines of its messages with CR alone, which Qt does not show as a break.
-    box->setText(QString(spec.text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'));
-    box->setIcon(iconOf(spec.icon));
-    const QList<QMessageBox::StandardButton> buttons = buttonsOf(spec.buttons);
+    box->setText(QString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'));
+    box->setIcon(iconOf(request.icon));
+    const QList<QMessageBox::StandardButton> buttons = buttonsOf(request.buttons);
     for (QMessageBox::StandardButton b : buttons)
         box->addButton(b);
-    box->setDefaultButton(buttons[qBound(0, spec.defaultButton, int(buttons.size()) - 1)]);
+    box->setDefaultButton(buttons[qBound(0, request.defaultButton, int(buttons.size()) - 1)]);
     // Esc presses Cancel, the one button of a single-button box, or No: what the box finds itself.
     return box;
 }
@@ -109,9 +109,9 @@ MsgResult QtPrompter::resultOf(int standardButton)
     return MsgResult::Cancel;
 }
 
-MsgResult QtPrompter::message(const MessageSpec &spec)
+MsgResult QtPrompter::message(const MessageSpec &request)
 {
-    QMessageBox *box = buildBox(spec, anchor());
+    QMessageBox *box = buildBox(request, anchor());
     box->exec();
     QAbstractButton *clicked = box->clickedButton();
     const MsgResult result = clicked ? resultOf(box->standardButton(clicked)) : MsgResult::Cancel;

@@ -18,7 +18,7 @@ public:
     explicit QtPrompter(QWidget *mainWindow = nullptr);
     ~QtPrompter() override;
 
-    MsgResult message(const MessageSpec &spec) override;
+    MsgResult message(const MessageSpec &request) override;
     void waitNotice(const QString &text) override;
     void showNotice(const QString &text) override;
     void clearNotice() override;
@@ -26,7 +26,7 @@ public:
     using Prompter::message;
 
     // The box `message` shows, built but not run; tests and callers that need the widget use it.
-    static QMessageBox *buildBox(const MessageSpec &spec, QWidget *parent);
+    static QMessageBox *buildBox(const MessageSpec &request, QWidget *parent);
     static MsgResult resultOf(int standardButton);
 
     QWidget *mainWindow() const { return m_mainWindow; }

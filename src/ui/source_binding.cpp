@@ -21,11 +21,11 @@ bool SourceBinding::write(const Value &value)
     if (m_source.write(form, value, &error))
         return true;
     if (!error.isEmpty() && form && form->context().prompter) {
-        MessageSpec spec;
-        spec.text = error;
-        spec.caption = QStringLiteral("ОШИБКА!");
-        spec.icon = MsgIcon::Stop;
-        form->context().prompter->message(spec);
+        MessageSpec request;
+        request.text = error;
+        request.caption = QStringLiteral("ОШИБКА!");
+        request.icon = MsgIcon::Stop;
+        form->context().prompter->message(request);
     }
     return false;
 }

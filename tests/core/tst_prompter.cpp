@@ -33,11 +33,11 @@ private slots:
         QFETCH(int, icon);
         QFETCH(int, buttons);
         QFETCH(int, defaultButton);
-        const MessageSpec spec = MessageSpec::fromType(QStringLiteral("t"), type, QStringLiteral("c"));
-        QCOMPARE(int(spec.icon), icon);
-        QCOMPARE(int(spec.buttons), buttons);
-        QCOMPARE(spec.defaultButton, defaultButton);
-        QCOMPARE(spec.type(), type);
+        const MessageSpec request = MessageSpec::fromType(QStringLiteral("t"), type, QStringLiteral("c"));
+        QCOMPARE(int(request.icon), icon);
+        QCOMPARE(int(request.buttons), buttons);
+        QCOMPARE(request.defaultButton, defaultButton);
+        QCOMPARE(request.type(), type);
     }
 
     void scriptedAnswersThenDefaults()

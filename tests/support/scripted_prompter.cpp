@@ -4,7 +4,7 @@ namespace remit::test {
 
 namespace {
 
-MsgResult defaultAnswer(const MessageSpec &spec)
+MsgResult defaultAnswer(const MessageSpec &request)
 {
     static const QList<QList<MsgResult>> buttons = {
         {MsgResult::Ok},
@@ -14,8 +14,8 @@ MsgResult defaultAnswer(const MessageSpec &spec)
         {MsgResult::Yes, MsgResult::No},
         {MsgResult::Retry, MsgResult::Cancel},
     };
-    const auto &row = buttons[static_cast<int>(spec.buttons)];
-    return row[qBound(0, spec.defaultButton, int(row.size()) - 1)];
+    const auto &row = buttons[static_cast<int>(request.buttons)];
+    return row[qBound(0, request.defaultButton, int(row.size()) - 1)];
 }
 
 class ScriptedProgress : public Progress {
@@ -34,12 +34,12 @@ private:
 
 } // namespace
 
-MsgResult ScriptedPrompter::message(const MessageSpec &spec)
+MsgResult ScriptedPrompter::message(const MessageSpec &request)
 {
-    m_shown.append({QStringLiteral("message"), spec.text, spec.caption, spec.type()});
+    m_shown.append({QStringLiteral("message"), request.text, request.caption, request.type()});
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return defaultAnswer(spec);
+    return defaultAnswer(request);
 }
 
 void ScriptedPrompter::waitNotice(const QString &text)

@@ -22,7 +22,7 @@ public:
     // Progress windows report Cancel once their value reaches this (never when negative).
     void cancelProgressAt(qint64 value) { m_cancelAt = value; }
 
-    MsgResult message(const MessageSpec &spec) override;
+    MsgResult message(const MessageSpec &request) override;
     void waitNotice(const QString &text) override;
     void showNotice(const QString &text) override;
     void clearNotice() override;

@@ -91,11 +91,11 @@ bool demo_edit_dialog::QueryUnload()
 {
     if (txtName->text().trimmed().isEmpty()) {
         if (context().prompter) {
-            MessageSpec spec;
-            spec.text = QStringLiteral("Введите наименование!");
-            spec.caption = Caption();
-            spec.icon = MsgIcon::Exclamation;
-            context().prompter->message(spec);
+            MessageSpec request;
+            request.text = QStringLiteral("Введите наименование!");
+            request.caption = Caption();
+            request.icon = MsgIcon::Exclamation;
+            context().prompter->message(request);
         }
         txtName->setFocus();
         return false;

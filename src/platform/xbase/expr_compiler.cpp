@@ -507,7 +507,7 @@ private:
 
 class CastNode final : public EvalNode {
 public:
-    CastNode(int pos, EvalNodePtr operand, const CastSpec &spec) : EvalNode(pos), m_operand(std::move(operand)), m_spec(spec) {}
+    CastNode(int pos, EvalNodePtr operand, const CastSpec &castTo) : EvalNode(pos), m_operand(std::move(operand)), m_spec(castTo) {}
     Value eval(EvalContext &context) const override { return castValue(m_operand->eval(context), m_spec, context); }
 
 private:
@@ -591,10 +591,10 @@ XObjectPtr lookupObject(const EvalContext &context, const QString &key)
     throw XbaseError(XbaseError::DataTypeMismatch, QStringLiteral("Data type mismatch."));
 }
 
-Value castValue(const Value &value, const CastSpec &spec, const EvalContext &context)
+Value castValue(const Value &value, const CastSpec &castTo, const EvalContext &context)
 {
     Type target;
-    switch (spec.type) {
+    switch (castTo.type) {
     case 'C': target = Type::Char; break;
     case 'M': target = Type::Memo; break;
     case 'N': case 'I': target = Type::Number; break;
@@ -604,7 +604,7 @@ Value castValue(const Value &value, const CastSpec &spec, const EvalContext &con
     default: target = Type::Logical; break;
     }
     if (value.isNull()) {
-        if (!spec.nullable)
+        if (!castTo.nullable)
             throw XbaseError(XbaseError::NullNotAllowed, QStringLiteral("Field does not accept null values."));
         return Value::null(target);
     }
@@ -614,8 +614,8 @@ Value castValue(const Value &value, const CastSpec &spec, const EvalContext &con
         QString text = value.isText() ? value.text() : defaultText(value);
         if (value.type() == Type::Logical)
             text = value.logical() ? QStringLiteral("T") : QStringLiteral("F");
-        if (spec.type == 'C' && spec.width > 0)
-            text = text.leftJustified(spec.width, u' ', true);
+        if (castTo.type == 'C' && castTo.width > 0)
+            text = text.leftJustified(castTo.width, u' ', true);
         return target == Type::Memo ? Value::memo(text) : Value(text);
     }
     case Type::Number: {
@@ -629,14 +629,14 @@ Value castValue(const Value &value, const CastSpec &spec, const EvalContext &con
             n = value.logical() ? 1 : 0;
         else
             mismatch();
-        if (spec.type == 'I') {
+        if (castTo.type == 'I') {
             if (std::fabs(n) > 2147483647.0)
                 throw XbaseError(XbaseError::NumericOverflow, QStringLiteral("Numeric overflow. Data was lost."));
             return Value(std::trunc(n), 0);
         }
-        if (spec.decimals >= 0)
-            return Value(roundHalfAway(n, spec.decimals), spec.decimals);
-        if (spec.width >= 0)
+        if (castTo.decimals >= 0)
+            return Value(roundHalfAway(n, castTo.decimals), castTo.decimals);
+        if (castTo.width >= 0)
             return Value(std::round(n), 0);
         return Value(n, decimals >= 0 ? std::max(decimals, context.effectiveSettings().decimals) : value.decimals());
     }

@@ -39,6 +39,6 @@ Value lookupVariable(const EvalContext &context, const QString &key);
 XObjectPtr lookupObject(const EvalContext &context, const QString &key);
 
 // The platform's CAST conversion.
-Value castValue(const Value &value, const CastSpec &spec, const EvalContext &context);
+Value castValue(const Value &value, const CastSpec &castTo, const EvalContext &context);
 
 } // namespace remit
