@@ -16,13 +16,13 @@ cmdselrecord::cmdselrecord(baseform *form, QWidget *parent) : QWidget(parent ? p
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    struct Spec {
+    struct SelectButton {
         const char *name;
         const char *picture;
         QString toolTip;
         int mode;
     };
-    const Spec specs[] = {
+    const SelectButton selectButtons[] = {
         {"cmdSel", "bitmaps\\clip1.bmp", QStringLiteral("Выделить / снять (пробел)"), 1},
         {"cmdSelAll", "bitmaps\\clip2.bmp", QStringLiteral("Выделить все (+)"), 2},
         {"cmdUnSelAll", "bitmaps\\clip3.bmp", QStringLiteral("Не выделить ВСЕ (-)"), 3},
@@ -30,12 +30,12 @@ cmdselrecord::cmdselrecord(baseform *form, QWidget *parent) : QWidget(parent ? p
     };
     for (int i = 0; i < 4; ++i) {
         auto *b = new cmdformtoolbar(this);
-        b->setObjectName(QString::fromLatin1(specs[i].name));
-        b->setPicture(QString::fromLatin1(specs[i].picture));
-        b->setToolTip(specs[i].toolTip);
+        b->setObjectName(QString::fromLatin1(selectButtons[i].name));
+        b->setPicture(QString::fromLatin1(selectButtons[i].picture));
+        b->setToolTip(selectButtons[i].toolTip);
         layout->addWidget(b);
         m_buttons[i] = b;
-        const int mode = specs[i].mode;
+        const int mode = selectButtons[i].mode;
         connect(b, &QPushButton::clicked, this, [this, mode] {
             if (ClasSelLib)
                 ClasSelLib->SelRec(FieldSel, mode, CursorForSel);

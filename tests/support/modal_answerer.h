@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +28,21 @@ public:
             return false;
         };
         return answerer;
+    }
+
+    // Answers the next dialog of class T: makes it the active window (under a real X server focus
+    // follows it), runs `act`, and rejects the dialog if `act` left it open, so a failed check never
+    // leaves the test waiting.
+    template <typename T>
+    static ModalAnswerer *answerDialog(std::function<void(T *)> act)
+    {
+        return answer<T>([act](T *d) {
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            act(d);
+            if (d->isVisible())
+                QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        });
     }
 
     bool done() const { return m_done; }

@@ -38,17 +38,6 @@ public:
     }
 };
 
-template <typename T>
-ModalAnswerer *answerDialog(std::function<void(T *)> act)
-{
-    return ModalAnswerer::answer<T>([act](T *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        act(d);
-        if (d->isVisible())
-            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 
@@ -104,7 +93,7 @@ private slots:
         dialog->cmdOK->setEnabled(okEnabled);
         dialog->cmdCancel->setEnabled(cancelEnabled);
         bool stillOpen = false;
-        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) {
+        auto *answer = ModalAnswerer::answerDialog<CheckedDialog>([&](CheckedDialog *d) {
             d->plainEdit->setFocus();
             if (keys == u"ctrl+enter")
                 QTest::keyClick(d->plainEdit, Qt::Key_Return, Qt::ControlModifier);
@@ -131,7 +120,7 @@ private slots:
         dialog->Init();
         dialog->allowClose = false;
         bool afterOk = false;
-        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) {
+        auto *answer = ModalAnswerer::answerDialog<CheckedDialog>([&](CheckedDialog *d) {
             d->cmdOK->click();
             afterOk = d->isVisible() && d->Response.logical();
             d->cmdCancel->click();
@@ -149,7 +138,7 @@ private slots:
         dialog->Init();
         dialog->allowClose = false;
         bool refused = false;
-        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) {
+        auto *answer = ModalAnswerer::answerDialog<CheckedDialog>([&](CheckedDialog *d) {
             d->close();
             refused = d->isVisible();
             d->allowClose = true;
@@ -198,7 +187,7 @@ private slots:
         dialog->ToCentr = false;
         dialog->Init(form);
         QPoint centre;
-        auto *answer = answerDialog<CheckedDialog>([&](CheckedDialog *d) { centre = d->frameGeometry().center(); });
+        auto *answer = ModalAnswerer::answerDialog<CheckedDialog>([&](CheckedDialog *d) { centre = d->frameGeometry().center(); });
         dialog->run();
         delete answer;
         // Centred by the toolkit on the main window (give or take the window frames).
@@ -271,7 +260,7 @@ private slots:
             form.RTimer->start(running * 1000);
         QString caption;
         bool offShownDisabled = false;
-        auto *answer = answerDialog<settimerinterval>([&](settimerinterval *d) {
+        auto *answer = ModalAnswerer::answerDialog<settimerinterval>([&](settimerinterval *d) {
             caption = d->Caption();
             offShownDisabled = d->chkTimerOff->isChecked() == !d->sprSetInterval->isEnabled();
             if (action == u"cancel") {

@@ -37,20 +37,6 @@ void typeInto(txtbase *box, const QString &text)
         QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key(ch.toUpper().unicode()), QString(ch), {});
 }
 
-// Answers the next dialog of class T: makes it the active window (under a real X server focus
-// follows it), runs `act`, and rejects the dialog if `act` left it open, so a failed check never
-// leaves the test waiting.
-template <typename T>
-ModalAnswerer *answerDialog(std::function<void(T *)> act)
-{
-    return ModalAnswerer::answer<T>([act](T *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        act(d);
-        if (d->isVisible())
-            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 
@@ -359,7 +345,7 @@ private slots:
         QPointer<demo_list_window> window = openFromRow(3);
         window->grid->setFocus();
         QString caption;
-        auto *answer = answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
+        auto *answer = ModalAnswerer::answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
             caption = d->Caption();
             QCOMPARE(d->txtName->text(), QStringLiteral("Строка 1"));
             QCOMPARE(d->txtAmount->text(), QStringLiteral("100.00"));
@@ -384,7 +370,7 @@ private slots:
         QVERIFY(!m_vars.exists(QStringLiteral("pr01")));
 
         // Esc cancels: nothing is written.
-        answer = answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
+        answer = ModalAnswerer::answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
             typeInto(d->txtName, QStringLiteral("Не запишется"));
             QTest::keyClick(d->txtName, Qt::Key_Escape);
         });
@@ -397,7 +383,7 @@ private slots:
     void addDialogRefusesAnEmptyName()
     {
         QPointer<demo_list_window> window = openFromRow(2);
-        auto *answer = answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
+        auto *answer = ModalAnswerer::answerDialog<demo_edit_dialog>([&](demo_edit_dialog *d) {
             QCOMPARE(d->Caption(), QStringLiteral("Добавление записи"));
             ctrlEnter(d->txtName); // refused: the name is empty
             QVERIFY(d->isVisible());

@@ -54,6 +54,7 @@ public:
 private:
     void addNew();
     void edit();
+    UserEntry dialogEntry() const;
     void message(const QString &text);
     void showCurrentRow();
     bool isAdministrator() const;

@@ -12,6 +12,19 @@ namespace remit {
 // The three writes of the users window: each reads the dialog's variables, writes v09 through
 // UsersAdmin under its lock, and brings the list in step only with what was written.
 
+// What the dialog left in its variables, as the row to write.
+UserEntry admin_main::dialogEntry() const
+{
+    UserEntry entry;
+    entry.kod = int(vars().value(QStringLiteral("pr01")).number());
+    entry.login = storedLogin(vars().value(QStringLiteral("pr02")).text());
+    entry.name = vars().value(QStringLiteral("pr04")).text().trimmed().left(40);
+    entry.note = vars().value(QStringLiteral("pr05")).text().trimmed().left(200);
+    entry.role = vars().value(QStringLiteral("pr06")).text();
+    entry.verifier = vars().value(QStringLiteral("pr03")).text();
+    return entry;
+}
+
 void admin_main::addNew()
 {
     if (!isAdministrator()) {
@@ -31,14 +44,7 @@ void admin_main::addNew()
     if (!dialog.run().logical())
         return;
 
-    UserEntry entry;
-    entry.kod = int(vars().value(QStringLiteral("pr01")).number());
-    entry.login = storedLogin(vars().value(QStringLiteral("pr02")).text());
-    entry.name = vars().value(QStringLiteral("pr04")).text().trimmed().left(40);
-    entry.note = vars().value(QStringLiteral("pr05")).text().trimmed().left(200);
-    entry.role = vars().value(QStringLiteral("pr06")).text();
-    entry.verifier = vars().value(QStringLiteral("pr03")).text();
-    const UserWriteResult written = admin().add(entry);
+    const UserWriteResult written = admin().add(dialogEntry());
     switch (written.status) {
     case UserWrite::LockFailed:
         message(QStringLiteral("INSERT: Ошибка блокировки v09.dbf!"));
@@ -85,14 +91,7 @@ void admin_main::edit()
     if (!dialog.run().logical())
         return;
 
-    UserEntry entry;
-    entry.kod = int(vars().value(QStringLiteral("pr01")).number());
-    entry.login = storedLogin(vars().value(QStringLiteral("pr02")).text());
-    entry.name = vars().value(QStringLiteral("pr04")).text().trimmed().left(40);
-    entry.note = vars().value(QStringLiteral("pr05")).text().trimmed().left(200);
-    entry.role = vars().value(QStringLiteral("pr06")).text();
-    entry.verifier = vars().value(QStringLiteral("pr03")).text();
-    const UserWriteResult written = admin().edit(id, entry, isAdministrator());
+    const UserWriteResult written = admin().edit(id, dialogEntry(), isAdministrator());
     switch (written.status) {
     case UserWrite::LockFailed:
         message(QStringLiteral("EDIT: Ошибка блокировки v09.dbf!"));
