@@ -1,6 +1,8 @@
 #include "core/gzip_pack.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <unistd.h>
@@ -72,6 +74,8 @@ bool PackGZ(const QString &source, const QString &target, const char *mode)
 
 bool UnPackGZ(const QString &source, const QString &target)
 {
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
     GzHandle gz(gzopen(QFile::encodeName(source).constData(), "rb"));
     if (!gz)
         return false;
@@ -100,8 +104,9 @@ bool UnPackGZ(const QString &source, const QString &target)
 QByteArray packGzBytes(const QByteArray &data, int level)
 {
     z_stream z{};
-    // 16 + 15: a gzip wrapper around the largest window.
-    if (deflateInit2(&z, level, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    // 16 + 15: a gzip wrapper around the largest window; memory level 8 as zlib's gzip writer uses
+    // it, so a memo packed here holds the same bytes as the file PackGZ writes.
+    if (deflateInit2(&z, level, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));

@@ -15,9 +15,9 @@ namespace remit {
 // The target appears whole or not at all: a failure leaves an older target as it was. False when
 // the source cannot be read or the target cannot be written.
 bool PackGZ(const QString &source, const QString &target, const char *mode = "wb9");
-// Unpacks the gzip file `source` into `target`, replacing it. A stream that is damaged or cut short
-// writes nothing and gives false. Several gzip members one after another unpack as one text, as
-// gzip -d does.
+// Unpacks the gzip file `source` into `target`, replacing it and creating the folders of its path.
+// A stream that is damaged or cut short writes nothing and gives false. Several gzip members one
+// after another unpack as one text, as gzip -d does.
 bool UnPackGZ(const QString &source, const QString &target);
 
 // The same for bytes held in memory (a memo): one gzip stream at `level`.

@@ -1,6 +1,6 @@
 #include "core/log_tables_packed.h"
 
-#include "core/gzip_pack.h"
+#include "core/zipper.h"
 
 namespace remit {
 
@@ -15,14 +15,14 @@ QString forceExtension(const QString &file, const QString &extension)
 QString Arch_FileAdd(const QString &file)
 {
     const QString packed = forceExtension(file, QStringLiteral("zip"));
-    PackGZ(file, packed, "wb9");
+    Zipper(packed, QStringLiteral("wb9")).PackGZ(file, packed);
     return packed;
 }
 
 QString Arch_FileExt(const QString &packedFile)
 {
     const QString unpacked = forceExtension(packedFile, QStringLiteral("$$$"));
-    UnPackGZ(packedFile, unpacked);
+    Zipper(packedFile, QStringLiteral("wb9")).UnPackGZ(packedFile, unpacked);
     return unpacked;
 }
 

@@ -149,6 +149,11 @@ void TstGzipPack::memoRoundTrip()
     QCOMPARE(gzip({"-dc"}, &viaGzip, packed), 0);
     QCOMPARE(viaGzip, content);
     QCOMPARE(unpackGzBytes(packed).value_or("<refused>"), content);
+    // A memo packed in memory holds the very bytes of the file zlib's gzip writer makes.
+    QTemporaryDir dir;
+    writeAll(dir.filePath("src"), content);
+    QVERIFY(PackGZ(dir.filePath("src"), dir.filePath("src.gz"), "wb9"));
+    QCOMPARE(packed, readAll(dir.filePath("src.gz")));
     QCOMPARE(unpackGzBytes(packGzBytes({})).value_or("<refused>"), QByteArray());
 }
 
@@ -184,6 +189,9 @@ void TstGzipPack::archFileAddAndExt()
     const QString unpacked = Arch_FileExt(packed);
     QCOMPARE(unpacked, dir.filePath("x.$$$"));
     QCOMPARE(readAll(unpacked), QByteArray("status listing\r\n"));
+    // The folders of the target are made.
+    QVERIFY(UnPackGZ(packed, dir.filePath("new/deeper/x.$$$")));
+    QCOMPARE(readAll(dir.filePath("new/deeper/x.$$$")), QByteArray("status listing\r\n"));
 
     // A missing source still gives the name; a caller loading it then loads nothing.
     const QString missing = Arch_FileAdd(dir.filePath("gone.tmp"));
