@@ -103,3 +103,7 @@ pic("edit", d("white", INK, "polygon 10,4 30,4 40,14 40,44 10,44", width=2), d("
     d("none", LINE, "line 15,20 34,20", "line 15,26 34,26", "line 15,32 28,32", width=2),
     d(YELLOW, "#6b4e0b", "polygon 20,38 36,22 41,27 25,43 18,45", width=2), d("#e0736a", "#6b4e0b", "polygon 36,22 39,19 44,24 41,27", width=2),
     size=48)
+
+# The lookup field's book button
+pic("sprbook", d(BLUE, BLUE_DARK, "polygon 4,3 17,3 20,6 20,21 7,21 4,18"), d("white", INK, "polygon 7,6 20,6 20,21 7,21"),
+    d("none", LINE, "line 10,10 17,10", "line 10,13 17,13", "line 10,16 15,16"))

@@ -1,43 +1,29 @@
 #include "ui/progress_window.h"
 
+#include "ui/buttons.h"
+#include "ui/notice_placement.h"
+#include "ui/progressmeter.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace remit {
 
-namespace {
-constexpr int kBarSteps = 1000;
-}
-
 ProgressWindow::ProgressWindow(const QString &caption, qint64 maximum, bool cancellable, QWidget *over)
-    : QWidget(over, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      m_label(new QLabel(this)), m_bar(new QProgressBar(this)), m_maximum(maximum)
+    : progressformcancel(over), m_label(new QLabel), m_maximum(maximum), m_cancellable(cancellable)
 {
     setWindowTitle(caption);
     setWindowModality(Qt::ApplicationModal);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(0, m_label);
     m_label->hide();
-    m_bar->setRange(0, kBarSteps);
-    m_bar->setValue(0);
-    m_bar->setMinimumWidth(320);
-    layout->addWidget(m_bar);
-    if (cancellable) {
-        m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
-        m_cancel->setAutoDefault(false);
-        connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
-        layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
-    }
+    Buttoncancel1->setVisible(cancellable);
     adjustSize();
-    if (over) {
-        const QWidget *top = over->window();
-        move(top->geometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    if (P_Form && ToCentr)
+        placeOverParent(this, P_Form);
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -65,7 +51,17 @@ bool ProgressWindow::cancelled() const
 {
     // The one place where the work lets the user's clicks through.
     QCoreApplication::processEvents();
-    return m_cancelled;
+    return lIsAborted;
+}
+
+QPushButton *ProgressWindow::cancelButton() const
+{
+    return m_cancellable ? Buttoncancel1 : nullptr;
+}
+
+QProgressBar *ProgressWindow::bar() const
+{
+    return Progress->OleProgress;
 }
 
 QString ProgressWindow::text() const
@@ -75,30 +71,29 @@ QString ProgressWindow::text() const
 
 void ProgressWindow::updateBar()
 {
-    // A zero or negative total shows an empty bar rather than failing.
-    const qint64 total = qMax<qint64>(m_maximum, 0);
-    int steps = 0;
-    if (total > 0)
-        steps = int(qBound<qint64>(0, m_value, total) * kBarSteps / total);
-    m_bar->setValue(steps);
-    m_bar->repaint();
+    // Work that does not know its total yet shows an empty bar rather than a full one.
+    if (m_maximum <= 0) {
+        Progress->Reset();
+        repaint();
+        return;
+    }
+    RefreshDisplay(double(m_value), double(m_maximum));
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_cancel) {
-        m_cancelled = true;
+    if (event->key() == Qt::Key_Escape && !m_cancellable) {
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    progressformcancel::keyPressEvent(event);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent *event)
 {
     // The work owns the window; the user stops it with Cancel.
-    if (m_cancel)
-        m_cancelled = true;
+    if (m_cancellable)
+        lIsAborted = true;
     event->ignore();
 }
 

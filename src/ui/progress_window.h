@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/progressform.h"
 
 class QLabel;
 class QProgressBar;
@@ -8,11 +8,11 @@ class QPushButton;
 
 namespace remit {
 
-// A progress window over the main window. While it is up the rest of the program takes no input;
-// with a Cancel button (or Esc) the user asks the work to stop, and the work reads `cancelled()`
-// between its steps, which is also where the window gets to handle the click. The Prompter hands
-// out a Progress that owns one of these.
-class ProgressWindow : public QWidget {
+// The progress window the Prompter hands out (through a Progress that owns it): a progressform
+// with "Отмена" when the work can stop, and a line of text above the bar. While it is up the rest
+// of the program takes no input, because the work lets the event queue run in `cancelled()` and a
+// command started there would run inside the work. The work reads `cancelled()` between its steps.
+class ProgressWindow : public progressformcancel {
     Q_OBJECT
 public:
     ProgressWindow(const QString &caption, qint64 maximum, bool cancellable, QWidget *over = nullptr);
@@ -22,23 +22,21 @@ public:
     void setMaximum(qint64 maximum);
     bool cancelled() const;
 
-    QPushButton *cancelButton() const { return m_cancel; }
-    QProgressBar *bar() const { return m_bar; }
+    QPushButton *cancelButton() const;
+    QProgressBar *bar() const;
     QString text() const;
 
 protected:
-    void keyPressEvent(QKeyEvent *event);
-    void closeEvent(QCloseEvent *event);
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void updateBar();
 
     QLabel *m_label;
-    QProgressBar *m_bar;
-    QPushButton *m_cancel = nullptr;
     qint64 m_maximum;
     qint64 m_value = 0;
-    bool m_cancelled = false;
+    bool m_cancellable;
 };
 
 } // namespace remit
