@@ -173,7 +173,24 @@ void formdialiog::showEvent(QShowEvent *event)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    focusFirstField();
     QDialog::showEvent(event);
+}
+
+void formdialiog::focusFirstField()
+{
+    // The buttons exist before a dialog's own fields, so the focus chain starts with them and a
+    // dialog would open with the focus on OK; the operator expects to start typing in the first
+    // field. The chain is a ring, so Tab still runs from the last field to OK and Cancel.
+    if (QWidget *focused = focusWidget(); focused && focused != cmdOK && focused != cmdCancel)
+        return;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w != cmdOK && w != cmdCancel && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && !w->isHidden() && !qobject_cast<QPushButton *>(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void formdialiog::contextMenuEvent(QContextMenuEvent *event)

@@ -55,6 +55,7 @@ public:
 protected:
     QVBoxLayout *mainLayout() const { return m_layout; }
     void showEvent(QShowEvent *event) override;
+    void focusFirstField();
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     // A dialog with a close box asks QueryUnload and keeps its Response; the others cancel.

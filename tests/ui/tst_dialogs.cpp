@@ -114,6 +114,21 @@ private slots:
         QCOMPARE(dialog->Caption(), QStringLiteral("Модальная форма для диалогов"));
     }
 
+    void opensOnTheFirstFieldWithTheButtonsLast()
+    {
+        std::unique_ptr<CheckedDialog> d(makeDialog());
+        auto *second = new QLineEdit(d->body());
+        d->body()->layout()->addWidget(second);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), d->plainEdit);
+        const QList<QWidget *> expected{second, d->cmdOK, d->cmdCancel, d->plainEdit};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
     void refusedOkKeepsResponseTrueUntilCancel()
     {
         std::unique_ptr<CheckedDialog> dialog(makeDialog());
