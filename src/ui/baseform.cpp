@@ -4,6 +4,7 @@
 #include "core/prompter.h"
 #include "core/set_dsession.h"
 #include "platform/xbase/data_session.h"
+#include "ui/export_to_excel.h"
 #include "ui/key_codes.h"
 #include "ui/list_navigation.h"
 #include "ui/main_toolbar.h"
@@ -14,6 +15,7 @@
 #include "ui/window_state.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,6 +57,17 @@ baseform::baseform(const UiContext &context, QWidget *parent)
 // The clean-up reaches the main window and the application object, which may be gone by now: a
 // window is closed (releaseAll at quit) before it is deleted, and its destructor touches nothing.
 baseform::~baseform() = default;
+
+export_to_excel *baseform::ToExcel()
+{
+    if (!m_toExcel && context().prompter && session()) {
+        m_toExcel = std::make_unique<export_to_excel>(*session(), *context().prompter);
+        m_toExcel->PutFile = [this](const QString &prompt, const QString &name, const QString &extension) {
+            return QFileDialog::getSaveFileName(this, prompt, name, QStringLiteral("*.") + extension);
+        };
+    }
+    return m_toExcel.get();
+}
 
 void baseform::releaseAll(QMdiArea *workspace)
 {

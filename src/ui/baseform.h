@@ -13,6 +13,8 @@ class QMdiSubWindow;
 
 namespace remit {
 
+class export_to_excel;
+
 class DataSession;
 class WorkArea;
 class main_toolbar;
@@ -117,6 +119,10 @@ public:
     virtual void Undo() {}
     virtual void FindRec() {}
 
+    // The window's spreadsheet export of its grid or cursor, made on first use; null without a
+    // prompter to ask the user through. Nothing in the program calls it yet.
+    export_to_excel *ToExcel();
+
     // The window's main cursor made current (SourceTable when set and open), else the session's
     // current one; null when there is none.
     WorkArea *mainArea() const;
@@ -138,6 +144,7 @@ private:
     QSize frameExtra() const;
 
     std::unique_ptr<DataSession> m_session;
+    std::unique_ptr<export_to_excel> m_toExcel;
     bool m_sizable = true;
     bool m_destroyed = false;
     bool m_releasing = false;
