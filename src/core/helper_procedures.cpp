@@ -182,4 +182,14 @@ void registerHelperProcedures(FunctionRegistry &registry, HelperServices service
     registerMessages(registry);
 }
 
+const FunctionRegistry &sharedHelperFunctions()
+{
+    static const FunctionRegistry registry = [] {
+        FunctionRegistry r;
+        registerHelperProcedures(r);
+        return r;
+    }();
+    return registry;
+}
+
 } // namespace remit

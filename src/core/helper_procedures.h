@@ -24,4 +24,8 @@ struct HelperServices {
 // reference, and NEWOBJ, which returns an object, are for C++ callers only.
 void registerHelperProcedures(FunctionRegistry &registry, HelperServices services = {});
 
+// The built-in functions with the shared procedures, for expressions evaluated where no window
+// registry is at hand (grid keys, lookup filters); the procedures there ask nobody.
+const FunctionRegistry &sharedHelperFunctions();
+
 } // namespace remit

@@ -37,16 +37,6 @@ QList<Pass> passesFor(LookupRule rule, const QString &typed)
     return {};
 }
 
-const FunctionRegistry &filterFunctions()
-{
-    static const FunctionRegistry registry = [] {
-        FunctionRegistry r;
-        registerHelperProcedures(r);
-        return r;
-    }();
-    return registry;
-}
-
 } // namespace
 
 bool isPlainInteger(const QString &typed)
@@ -94,7 +84,7 @@ bool searchLookup(WorkArea &rows, LookupRule rule, const QString &typed, const L
 AreaCondition lookupFilter(const QString &expression, DataSession *session, Vars *vars)
 {
     return [expression, session, vars](const WorkArea &area) {
-        EvalContext context(session, vars, &filterFunctions());
+        EvalContext context(session, vars, &sharedHelperFunctions());
         context.area = const_cast<WorkArea *>(&area);
         const Value v = evaluateExpression(expression, context);
         return v.logical() || (v.isNumeric() && v.number() != 0);

@@ -25,22 +25,6 @@
 
 namespace remit {
 
-namespace {
-
-// The sort keys call NumToStr and Revers: without a registry of its window the grid uses the
-// built-in functions with the program's shared procedures.
-const FunctionRegistry &defaultFunctions()
-{
-    static const FunctionRegistry registry = [] {
-        FunctionRegistry r;
-        registerHelperProcedures(r);
-        return r;
-    }();
-    return registry;
-}
-
-} // namespace
-
 // The record source's tags and order, as the sort asks for them.
 class smart_grid::Target : public SortTarget {
 public:
@@ -206,7 +190,9 @@ Vars *smart_grid::vars() const
 
 const FunctionRegistry *smart_grid::functions() const
 {
-    return m_functions ? m_functions : &defaultFunctions();
+    // The sort keys call NumToStr and Revers: without a registry of its window the grid uses the
+    // built-in functions with the program's shared procedures.
+    return m_functions ? m_functions : &sharedHelperFunctions();
 }
 
 EvalContext smart_grid::evalContext() const
