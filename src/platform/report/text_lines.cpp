@@ -36,13 +36,13 @@ TextMeasure::~TextMeasure()
     delete m;
 }
 
-QFont TextMeasure::qfont(const FontSpec &spec)
+QFont TextMeasure::qfont(const FontSpec &style)
 {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(style.family);
+    font.setPointSizeF(style.size);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     // Metrics must not depend on the device's hinting, or the pages would differ between devices.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
