@@ -3,6 +3,8 @@
 #include "platform/xbase/like_pattern.h"
 #include "platform/xbase/value_text.h"
 
+#include <iterator>
+
 namespace remit {
 
 namespace {
@@ -140,6 +142,27 @@ bool matchesUpper(QStringView pattern, QStringView text)
     return likePatternMatch(pattern, text, [](QStringView s, qsizetype i) { return QChar(upperOf(s[i])); });
 }
 
+// Whether the text in upper case holds `part` (upper case already, trimmed) somewhere: what
+// "*part*" asks when the part has no wildcard of its own, without the pattern matcher's
+// backtracking. The text is upper-cased once into a buffer and searched there.
+bool containsUpper(QStringView text, QStringView part)
+{
+    if (part.isEmpty())
+        return true;
+    // A match ends on the part's last character, never a blank, so the blanks that pad a field's
+    // value cannot take part in one.
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    if (text.size() < part.size())
+        return false;
+    char16_t folded[128];
+    if (text.size() > qsizetype(std::size(folded)) || !upperByCharacter(text))
+        return text.toString().toUpper().contains(part);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        folded[i] = upperOf(text[i]);
+    return QStringView(folded, text.size()).contains(part);
+}
+
 bool startsWithUpper(QStringView text, QStringView prefix)
 {
     if (!upperByCharacter(text))
@@ -174,10 +197,14 @@ ColumnCondition buildFilterCondition(char type, const QString &field, const QStr
     const QString f = field.trimmed();
     switch (type) {
     case 'C': {
-        const QString pattern = u'*' + typed.trimmed().toUpper() + u'*';
+        const QString part = typed.trimmed().toUpper();
+        const QString pattern = u'*' + part + u'*';
         ColumnCondition c;
         c.text = QStringLiteral("LIKE(%1, UPPER(%2))").arg(quoteLiteral(pattern), f);
-        c.test = [pattern](const Value &v) { return !v.isNull() && matchesUpper(pattern, v.text()); };
+        if (!part.contains(u'*') && !part.contains(u'?'))
+            c.test = [part](const Value &v) { return !v.isNull() && containsUpper(v.text(), part); };
+        else
+            c.test = [pattern](const Value &v) { return !v.isNull() && matchesUpper(pattern, v.text()); };
         return c;
     }
     case 'N': {

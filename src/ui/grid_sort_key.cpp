@@ -3,8 +3,10 @@
 #include "core/format_helpers.h"
 #include "platform/xbase/expr_binding.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/thread_safe_key.h"
 #include "platform/xbase/value_text.h"
 #include "ui/grid_column.h"
+#include "ui/grid_key_bytes.h"
 
 #include <functional>
 #include <vector>
@@ -100,6 +102,45 @@ struct DirectPiece {
     int leftCut;
 };
 
+// CAST(S AS C(30)) in bytes, mirrored for the descending forms; a null is '' before or after the cast.
+bool appendCast(QByteArray &out, Form form, const Value &v, const KeyBytes &bytes)
+{
+    const bool nullGivesNothing = form == Form::TextAscCastFirst || form == Form::TextDesc;
+    if (v.isNull() && nullGivesNothing)
+        return true;
+    const bool mirrored = form == Form::TextDescNvl || form == Form::TextDesc;
+    const QString text = v.isNull() ? QString() : v.text();
+    const QStringView head = QStringView(text).left(30);
+    static const QString blanks(30, u' ');
+    return bytes.appendText(out, head, mirrored) && bytes.appendText(out, QStringView(blanks).left(30 - head.size()), mirrored);
+}
+
+// One piece's bytes, written directly where that is exact, else its text through the code page
+// table; false when neither can be done exactly.
+bool appendPiece(QByteArray &out, const DirectPiece &p, const Value &v, const KeyBytes &bytes)
+{
+    const qsizetype start = out.size();
+    bool done = false;
+    switch (p.form) {
+    case Form::NumberAsc: done = bytes.appendNumber(out, v, false); break;
+    case Form::NumberDesc: done = bytes.appendNumber(out, v, true); break;
+    case Form::DateAsc: done = bytes.appendDate(out, v); break;
+    case Form::TextAscNvlFirst:
+    case Form::TextAscCastFirst:
+    case Form::TextDescNvl:
+    case Form::TextDesc: done = appendCast(out, p.form, v, bytes); break;
+    default: break;
+    }
+    if (!done) {
+        const QString text = directText(p.form, v);
+        return bytes.appendText(out, p.leftCut > 0 ? QStringView(text).left(p.leftCut) : QStringView(text));
+    }
+    // One byte a character, so the cut is the same on the bytes.
+    if (p.leftCut > 0 && out.size() - start > p.leftCut)
+        out.truncate(start + p.leftCut);
+    return true;
+}
+
 } // namespace
 
 KeyKind keyKindOf(char typeLetter)
@@ -173,21 +214,30 @@ KeyFunction compileSortKey(const SortKey &key, const Schema &schema, const QStri
     if (direct.empty())
         return compileKeyFunction(key.text(), schema, alias, base, codec);
     const QByteArray codecName(codec);
-    if (direct.size() == 1 && direct.front().leftCut <= 0) {
-        // One piece, whole: its text is the key's text, without a copy into a joined one.
-        const DirectPiece only = direct.front();
-        return [only, codecName](const Record &values) {
-            return encodeKey(Value(directText(only.form, values.at(only.field))), codecName.constData());
-        };
-    }
-    return [direct, codecName](const Record &values) {
+    const KeyBytes bytes(codec);
+    // It reads only the values it is given: a cursor may work the keys out on several threads.
+    return ThreadSafeKey{[direct, codecName, bytes](const Record &values) {
+        // The key of a text is a 1 byte and the text's bytes, as encodeKey writes it.
+        QByteArray key;
+        key.reserve(64);
+        key.append('\1');
+        bool exact = true;
+        for (const DirectPiece &p : direct) {
+            if (!appendPiece(key, p, values.at(p.field), bytes)) {
+                exact = false;
+                break;
+            }
+        }
+        if (exact)
+            return key;
+        // A character the table does not hold: the whole text through the converter.
         QString text;
         for (const DirectPiece &p : direct) {
             const QString part = directText(p.form, values.at(p.field));
             text += p.leftCut > 0 ? part.left(p.leftCut) : part;
         }
         return encodeKey(Value(text), codecName.constData());
-    };
+    }};
 }
 
 } // namespace remit

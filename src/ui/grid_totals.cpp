@@ -56,11 +56,15 @@ Query::Aggregate kindOf(const QString &function)
 
 std::shared_ptr<Cursor> computeTotals(WorkArea &area, const GridColumns &columns, const AggregateList &list,
                                       const AreaCondition &condition, const QString &name,
-                                      const std::function<Value(const WorkArea &, const SColumn &)> &valueOf)
+                                      const std::function<Value(const WorkArea &, const SColumn &)> &valueOf,
+                                      const std::vector<qint64> *records)
 {
     Query query;
-    query.from(area);
-    if (condition)
+    if (records)
+        query.fromRecords(area, *records);
+    else
+        query.from(area);
+    if (condition && !records)
         query.whereArea(condition);
     for (const AggregatePair &pair : list) {
         const SColumn *column = nullptr;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace remit {
 
@@ -42,9 +43,12 @@ QString toggledAggregate(const QString &current);
 // when it is null), rows with the deletion mark left out: SUM, AVG, MIN and MAX over the values
 // that are not null, COUNT the rows with a value. Over no rows COUNT is 0 and the others null.
 // One numeric field per total, named after its column. A column whose data source is no field of
-// the area is totalled over what `valueOf` computes for it.
+// the area is totalled over what `valueOf` computes for it. With `records` the totals go over those
+// rows in the order given (deleted ones left out) and `condition` is not asked: for a caller that
+// has just found the rows that meet it. In record order the sums add up as a walk's would.
 std::shared_ptr<Cursor> computeTotals(WorkArea &area, const GridColumns &columns, const AggregateList &list,
                                       const AreaCondition &condition, const QString &name,
-                                      const std::function<Value(const WorkArea &, const SColumn &)> &valueOf = {});
+                                      const std::function<Value(const WorkArea &, const SColumn &)> &valueOf = {},
+                                      const std::vector<qint64> *records = nullptr);
 
 } // namespace remit

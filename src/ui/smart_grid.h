@@ -194,9 +194,18 @@ private:
     void syncCurrentRow();
     // The record filter of the columns' conditions and the valid outer filter.
     void applyRecordFilter();
+    // The rows walked for the view, and the totals summed over those same rows where the totals
+    // ask for what the filter let through: one walk where there would be two.
+    void refreshRowsAndTotals();
+    // The totals; `rowsCurrent`: the view's rows were walked just now, with no change since.
+    void refreshAggregateOver(bool rowsCurrent);
+    bool totalsCoverTheRows(bool conditionUsed) const;
     AreaCondition columnsCondition() const;
     bool outerFilterValid() const;
     AreaCondition conditionOf(const SColumn &column) const;
+    // The columns' conditions as one test of a cursor's record, when every one of them is the
+    // grid's own test of a field; null otherwise.
+    RecordTest columnsRecordTest() const;
     void writeLayout();
     void setOrderShift(SColumn &column, bool shift);
     // The grid's own refresh and then the window's.
@@ -218,6 +227,13 @@ private:
     std::shared_ptr<class Cursor> m_totals;
     // The direct test of each column's condition, with the text it stands for.
     std::map<const SColumn *, std::pair<QString, std::function<bool(const Value &)>>> m_tests;
+    // The record filter last put on the area: the area's filter serial then, and the column and
+    // outer conditions it holds (empty for those it left out).
+    struct AppliedFilter {
+        quint64 serial = ~quint64(0);
+        QString columns;
+        QString outer;
+    } m_applied;
 
     DataSession *m_session = nullptr;
     DataSession *m_mainSession = nullptr;

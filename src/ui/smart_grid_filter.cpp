@@ -1,4 +1,6 @@
+#include "platform/xbase/cursor.h"
 #include "platform/xbase/expr_binding.h"
+#include "platform/xbase/parallel_for.h"
 #include "ui/grid_filter_builder.h"
 #include "ui/grid_find_box.h"
 #include "ui/grid_model.h"
@@ -69,8 +71,17 @@ void smart_grid::Find(const SColumn &column, char type, const QString &text)
         if (found == 0 && direct < recnos.size()) {
             const qint64 count = source.recordCount();
             std::vector<char> hit(size_t(count + 1), 0);
-            for (qint64 r = 1; r <= count; ++r)
-                hit[size_t(r)] = matches(source.value(r, field)) ? 1 : 0;
+            if (const auto *cursor = dynamic_cast<const Cursor *>(&source)) {
+                // A cursor's values are read where they lie, a few ranges of rows side by side:
+                // the matcher keeps nothing between rows.
+                inParallel(size_t(count), [&](size_t from, size_t to) {
+                    for (size_t i = from; i < to; ++i)
+                        hit[i + 1] = matches(cursor->valueRef(qint64(i + 1), field)) ? 1 : 0;
+                });
+            } else {
+                for (qint64 r = 1; r <= count; ++r)
+                    hit[size_t(r)] = matches(source.value(r, field)) ? 1 : 0;
+            }
             for (size_t i = direct; i < recnos.size() && found == 0; ++i) {
                 const qint64 recno = recnos[i];
                 if (recno >= 1 && recno <= count ? hit[size_t(recno)] != 0 : matches(source.value(recno, field)))
@@ -114,8 +125,7 @@ void smart_grid::Filtr(SColumn &column, char type, const QString &text, const QS
     a->goTop();
     if (After_Set_Filter)
         After_Set_Filter();
-    RefreshAggregate();
-    Refresh();
+    refreshRowsAndTotals();
 }
 
 void smart_grid::ClearFiltr(SColumn *column)
@@ -153,8 +163,13 @@ void smart_grid::RefreshFilter()
         applyRecordFilter();
     });
     ShowAllPictureHeader();
-    RefreshAggregate();
+    refreshRowsAndTotals();
+}
+
+void smart_grid::refreshRowsAndTotals()
+{
     Refresh();
+    refreshAggregateOver(true);
 }
 
 bool smart_grid::outerFilterValid() const
@@ -168,11 +183,48 @@ AreaCondition smart_grid::conditionOf(const SColumn &column) const
     const auto it = m_tests.find(&column);
     const int field = fieldOf(column);
     if (it != m_tests.end() && it->second.first == column.Filtr_Value && field >= 0) {
-        // The grid's own condition, tested straight on the field's value.
+        // The grid's own condition, tested straight on the field's value; over a cursor the value
+        // is read where it lies, without a copy for every row.
         const auto test = it->second.second;
-        return [test, field](const WorkArea &w) { return test(w.value(field)); };
+        WorkArea *a = area();
+        const std::shared_ptr<remit::RecordSource> source = a ? a->sharedSource() : nullptr;
+        const auto *cursor = dynamic_cast<const Cursor *>(source.get());
+        return [test, field, source, cursor](const WorkArea &w) {
+            if (cursor && &w.source() == cursor && !w.eof())
+                return test(cursor->valueRef(w.recno(), field));
+            return test(w.value(field));
+        };
     }
     return compileAreaCondition(column.Filtr_Value, evalContext());
+}
+
+RecordTest smart_grid::columnsRecordTest() const
+{
+    WorkArea *a = area();
+    const std::shared_ptr<remit::RecordSource> source = a ? a->sharedSource() : nullptr;
+    const auto *cursor = dynamic_cast<const Cursor *>(source.get());
+    if (!cursor)
+        return {};
+    std::vector<std::pair<std::function<bool(const Value &)>, int>> tests;
+    for (const auto &c : m_columns) {
+        if (c->Filtr_Value.trimmed().isEmpty())
+            continue;
+        const auto it = m_tests.find(c.get());
+        const int field = fieldOf(*c);
+        if (it == m_tests.end() || it->second.first != c->Filtr_Value || field < 0)
+            return {};
+        tests.emplace_back(it->second.second, field);
+    }
+    if (tests.empty())
+        return {};
+    // The tests read the values where they lie and keep nothing: several threads may run them.
+    return [tests, source, cursor](qint64 recno) {
+        for (const auto &[test, field] : tests) {
+            if (!test(cursor->valueRef(recno, field)))
+                return false;
+        }
+        return true;
+    };
 }
 
 AreaCondition smart_grid::columnsCondition() const
@@ -203,21 +255,19 @@ void smart_grid::applyRecordFilter()
     const EvalContext context = evalContext();
     const QString columnsText = joinConditions(filterValues(m_columns));
     // Column conditions that no longer make a condition (a window changed them) filter nothing.
-    AreaCondition columns = columnsText.isEmpty() || !isValidCondition(columnsText, *a, context) ? AreaCondition() : columnsCondition();
-    AreaCondition outer = outerFilterValid() ? compileAreaCondition(Outer_Filter.trimmed(), context) : AreaCondition();
-    if (!columns && !outer) {
+    const bool columnsUsed = !columnsText.isEmpty() && isValidCondition(columnsText, *a, context);
+    const bool outerUsed = outerFilterValid();
+    AreaCondition columns = columnsUsed ? columnsCondition() : AreaCondition();
+    AreaCondition outer = outerUsed ? compileAreaCondition(Outer_Filter.trimmed(), context) : AreaCondition();
+    if (!columns && !outer)
         a->clearFilter();
-        return;
-    }
-    if (!outer) {
-        a->setFilter(columns);
-        return;
-    }
-    if (!columns) {
+    else if (!outer)
+        a->setFilter(columns, columnsRecordTest());
+    else if (!columns)
         a->setFilter(outer);
-        return;
-    }
-    a->setFilter([columns, outer](const WorkArea &w) { return columns(w) && outer(w); });
+    else
+        a->setFilter([columns, outer](const WorkArea &w) { return columns(w) && outer(w); });
+    m_applied = {a->filterSerial(), columnsUsed ? columnsText : QString(), outerUsed ? Outer_Filter.trimmed() : QString()};
 }
 
 } // namespace remit

@@ -2,11 +2,14 @@
 #include "platform/xbase/data_session.h"
 #include "platform/xbase/expr_binding.h"
 #include "ui/grid_filter_builder.h"
+#include "ui/grid_model.h"
 #include "ui/grid_totals_row.h"
 #include "ui/smart_grid.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
+
+#include <optional>
 
 namespace remit {
 
@@ -94,6 +97,51 @@ void smart_grid::EmptyAggregate()
 
 void smart_grid::RefreshAggregate()
 {
+    refreshAggregateOver(false);
+}
+
+namespace {
+
+// The records of a list in record order: the order a walk over the area meets them, so sums of
+// the same rows come out to the last digit as that walk's.
+std::vector<qint64> inRecordOrder(const std::vector<qint64> &recnos)
+{
+    qint64 top = 0;
+    for (const qint64 r : recnos)
+        top = qMax(top, r);
+    std::vector<char> listed(size_t(top + 1), 0);
+    for (const qint64 r : recnos)
+        listed[size_t(qMax<qint64>(r, 0))] = 1;
+    std::vector<qint64> out;
+    out.reserve(recnos.size());
+    for (qint64 r = 1; r <= top; ++r) {
+        if (listed[size_t(r)])
+            out.push_back(r);
+    }
+    return out;
+}
+
+} // namespace
+
+bool smart_grid::totalsCoverTheRows(bool conditionUsed) const
+{
+    // The totals take the column conditions when the joined condition holds and Total_Filtr is
+    // set, and the outer one when it is set; the view's rows are those of the filter put on the
+    // area, if nothing changed it since.
+    WorkArea *a = area();
+    DataSession *s = session();
+    if (!a || !s || a->filterSerial() != m_applied.serial || a->deletedHidden() != s->settings().deletedHidden)
+        return false;
+    QStringList values;
+    for (const auto &c : m_columns)
+        values << c->Filtr_Value;
+    const QString columns = conditionUsed && !Total_Filtr.trimmed().isEmpty() ? joinConditions(values) : QString();
+    const QString outer = conditionUsed ? Outer_Filter.trimmed() : QString();
+    return columns == m_applied.columns && outer == m_applied.outer;
+}
+
+void smart_grid::refreshAggregateOver(bool rowsCurrent)
+{
     WorkArea *a = area();
     DataSession *s = session();
     if (!oAgrGrid || oAgrGrid->isHidden() || m_aggregate.isEmpty() || !a || !s)
@@ -107,14 +155,19 @@ void smart_grid::RefreshAggregate()
     const QString condition = joinConditions({Total_Filtr.trimmed(), Outer_Filter.trimmed()});
     const EvalContext context = evalContext();
     AreaCondition test;
-    if (!condition.isEmpty() && isValidCondition(condition, *a, context)) {
+    const bool conditionUsed = !condition.isEmpty() && isValidCondition(condition, *a, context);
+    if (conditionUsed) {
         AreaCondition columns = Total_Filtr.trimmed().isEmpty() ? AreaCondition() : columnsCondition();
         AreaCondition outer = Outer_Filter.trimmed().isEmpty() ? AreaCondition() : compileAreaCondition(Outer_Filter.trimmed(), context);
         test = [columns, outer](const WorkArea &w) { return (!columns || columns(w)) && (!outer || outer(w)); };
     }
+    std::optional<std::vector<qint64>> rows;
+    if (rowsCurrent && totalsCoverTheRows(conditionUsed))
+        rows = inRecordOrder(m_model->recnos());
     keepingRecord([&] {
         m_totals = computeTotals(*a, m_columns, m_aggregate, test, Name_Summ_Grid,
-                                 [this](const WorkArea &w, const SColumn &c) { return columnValue(w.recno(), c); });
+                                 [this](const WorkArea &w, const SColumn &c) { return columnValue(w.recno(), c); },
+                                 rows ? &*rows : nullptr);
     });
     s->openCursor(m_totals, Name_Summ_Grid, false);
     oAgrGrid->update();

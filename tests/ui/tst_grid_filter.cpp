@@ -108,6 +108,9 @@ void TstGridFilter::conditions_data()
     QTest::newRow("text with a star") << "C" << "name" << "и*в" << QList<int>{1, 2, 3, 4};
     QTest::newRow("text with a question mark") << "C" << "name" << "с?д" << QList<int>{3};
     QTest::newRow("typed blanks are trimmed") << "C" << "name" << " ив " << QList<int>{1, 2};
+    QTest::newRow("text at the very end") << "C" << "name" << "ВЭ" << QList<int>{4};
+    QTest::newRow("text after a false start") << "C" << "name" << "ов" << QList<int>{1, 3};
+    QTest::newRow("text longer than the value") << "C" << "name" << "ивановиванов" << QList<int>{};
     QTest::newRow("a letter that upper-cases to two") << "C" << "name" << "ss" << QList<int>{7};
     QTest::newRow("double quote is a character") << "C" << "name" << "\"" << QList<int>{5};
     QTest::newRow("single quote is a character") << "C" << "name" << "b'" << QList<int>{5};

@@ -169,24 +169,36 @@ void TstGridSort::directKeysGiveTheEvaluatorsBytes()
          Value::null(Value::Type::DateTime), Value::null(Value::Type::Char)},
         {Value(-99999.99, 2), Value(0), Value(QDate(1999, 12, 31)), Value(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))),
          Value(QStringLiteral("ёлка и ЁЖ, очень длинное имя больше тридцати знаков"))},
+        // Numbers that are not exact in binary, that round, that are too wide; years of other
+        // lengths; characters the code page lacks, surrogate pairs and punctuation beyond Latin-1.
+        {Value(0.1, 2), Value(1000000), Value(QDate(999, 3, 4)), Value(QDateTime(QDate(2024, 1, 1), QTime(0, 0))),
+         Value("Plain ASCII X with ~ and `")},
+        {Value(2.675, 2), Value(-0.0, 0), Value(QDate(2020, 2, 29)), Value(QDateTime()), Value(QStringLiteral("日本語 имя"))},
+        {Value(1e13, 2), Value(123456789), Value(QDate(10000, 1, 1)), Value(QDateTime()), Value(QStringLiteral("\U0001F600 улыбка"))},
+        {Value(123456789.125, 3), Value(0), Value(QDate(1, 1, 1)), Value(QDateTime()), Value(QStringLiteral("№ – «ёлки» €"))},
+        {Value(99999999999.99, 2), Value(0), Value(QDate(2000, 1, 1)), Value(QDateTime()), Value(QString(29, u'я') + QStringLiteral("\U0001F600"))},
+        {Value(1e20, 2), Value(0), Value(QDate(2000, 1, 1)), Value(QDateTime()), Value(QStringLiteral("Ж"))},
     };
     FunctionRegistry functions;
     registerHelperProcedures(functions);
     const EvalContext base(nullptr, nullptr, &functions);
-    for (bool descending : {false, true}) {
-        for (KeyStyle style : {KeyStyle::Plain, KeyStyle::Composite}) {
-            SortKey key;
-            key.pieces << generatedSortKey(KeyKind(kind), QStringLiteral("ListT.") + field, descending, style);
-            KeyFunction direct = compileSortKey(key, schema, QStringLiteral("ListT"), base);
-            KeyFunction evaluated = compileKeyFunction(key.text(), schema, QStringLiteral("ListT"), base);
-            SortKey cut;
-            cut.pieces << leftPiece(key.pieces.front(), 18) << generatedSortKey(KeyKind::Other, QStringLiteral("name"), false, style);
-            KeyFunction directCut = compileSortKey(cut, schema, QStringLiteral("ListT"), base);
-            KeyFunction evaluatedCut = compileKeyFunction(cut.text(), schema, QStringLiteral("ListT"), base);
-            for (int i = 0; i < rows.size(); ++i) {
-                const QByteArray label = QStringLiteral("%1 row %2").arg(key.text()).arg(i).toUtf8();
-                QVERIFY2(direct(rows[i]) == evaluated(rows[i]), label.constData());
-                QVERIFY2(directCut(rows[i]) == evaluatedCut(rows[i]), label.constData());
+    for (const char *codec : {"windows-1251", "IBM866"}) {
+        for (bool descending : {false, true}) {
+            for (KeyStyle style : {KeyStyle::Plain, KeyStyle::Composite}) {
+                SortKey key;
+                key.pieces << generatedSortKey(KeyKind(kind), QStringLiteral("ListT.") + field, descending, style);
+                KeyFunction direct = compileSortKey(key, schema, QStringLiteral("ListT"), base, codec);
+                KeyFunction evaluated = compileKeyFunction(key.text(), schema, QStringLiteral("ListT"), base, codec);
+                SortKey cut;
+                cut.pieces << leftPiece(key.pieces.front(), 18)
+                           << generatedSortKey(KeyKind::Other, QStringLiteral("name"), descending, style);
+                KeyFunction directCut = compileSortKey(cut, schema, QStringLiteral("ListT"), base, codec);
+                KeyFunction evaluatedCut = compileKeyFunction(cut.text(), schema, QStringLiteral("ListT"), base, codec);
+                for (int i = 0; i < rows.size(); ++i) {
+                    const QByteArray label = QStringLiteral("%1 row %2 %3").arg(key.text()).arg(i).arg(QLatin1String(codec)).toUtf8();
+                    QVERIFY2(direct(rows[i]) == evaluated(rows[i]), label.constData());
+                    QVERIFY2(directCut(rows[i]) == evaluatedCut(rows[i]), label.constData());
+                }
             }
         }
     }

@@ -182,6 +182,7 @@ private slots:
     void typingFiltersAnotherColumn();
     void typedQuotesStayText();
     void equalsShowsAndRemovesATotal();
+    void typedFilterTotalsAsAWalkGivesThem();
     void columnMenuHidesAndShows();
     void propertyDialogAppliesOnOk();
     void resetToTheDesign();
@@ -312,14 +313,15 @@ void TstSmartGrid::typingFindsInTheSortedColumn()
 
 void TstSmartGrid::findReachesRowsFarDownALongList()
 {
-    // Enough rows that the find goes past the rows it tries one by one; the names run against
-    // the record numbers, so the grid's order and the record order differ throughout.
+    // Enough rows that the find goes past the rows it tries one by one, and tests the rest side
+    // by side; the names run against the record numbers, so the grid's order and the record order
+    // differ throughout.
     DataSession session;
     WorkArea &area = session.createCursor(QStringLiteral("ListLong"), Schema{Field::numeric(QStringLiteral("id"), 6),
                                                                            Field::character(QStringLiteral("name"), 30)});
-    const int n = 9000;
+    const int n = 120000;
     for (int i = 1; i <= n; ++i)
-        area.append({Value(i), Value(QStringLiteral("Имя %1").arg(n - i, 5, 10, QLatin1Char('0')))});
+        area.append({Value(i), Value(QStringLiteral("Имя %1").arg(n - i, 6, 10, QLatin1Char('0')))});
     area.go(3); // a hidden row that would match first in record order
     area.deleteRecord();
     QWidget window;
@@ -336,10 +338,10 @@ void TstSmartGrid::findReachesRowsFarDownALongList()
         QString typed;
         qint64 recno; // 0: nothing matches and the pointer stays
     };
-    // Row r is named n - r: row 100 holds the first "089..." name in the grid, far down the list;
-    // row 3 matches "08997" but is deleted and hidden.
-    const QList<Case> cases{{QStringLiteral("имя 0000"), 9000}, {QStringLiteral("имя 089"), 100},
-                            {QStringLiteral("Имя 08996"), 4}, {QStringLiteral("Имя 08997"), 0},
+    // Row r is named n - r: row 1100 holds the first "1189..." name in the grid, far down the
+    // list; row 3 matches "119997" but is deleted and hidden.
+    const QList<Case> cases{{QStringLiteral("имя 00000"), 120000}, {QStringLiteral("имя 1189"), 1100},
+                            {QStringLiteral("Имя 119996"), 4}, {QStringLiteral("Имя 119997"), 0},
                             {QStringLiteral("Имя 89"), 0}};
     for (const Case &c : cases) {
         area.go(5);
@@ -467,6 +469,60 @@ void TstSmartGrid::equalsShowsAndRemovesATotal()
     QCOMPARE(g->DeltaY, 0);
     QCOMPARE(g->viewport()->height(), rowsHeight);
     closeWindow(w);
+}
+
+void TstSmartGrid::typedFilterTotalsAsAWalkGivesThem()
+{
+    // A typed filter finds the rows once and takes the totals over them. The totals must be those
+    // of a walk over the table in record order, whatever order the grid shows: these 32 amounts
+    // add up to 157.41 in record order and to 157.40999999999997 the other way round, an average
+    // of 4.919063 or 4.919062.
+    DataSession session;
+    WorkArea &a = session.createCursor(QStringLiteral("ListSum"), Schema{Field::numeric(QStringLiteral("id"), 6),
+                                                                         Field::character(QStringLiteral("name"), 20),
+                                                                         Field::numeric(QStringLiteral("amount"), 12, 2)});
+    const int cents[] = {494, 875, 655, 496, 91,  353, 820, 69,  421, 919, 155, 21,  301, 438, 788, 426,
+                         894, 122, 46,  620, 630, 780, 47,  387, 736, 601, 339, 565, 903, 945, 286, 518};
+    QList<int> shown;
+    for (int c : cents) {
+        shown.prepend(int(a.recordCount() + 1));
+        a.append(Record{Value(a.recordCount() + 1), Value(QStringLiteral("Имя 1")), Value(c / 100.0, 2)});
+    }
+    a.append(Record{Value(33), Value(QStringLiteral("Щукин 2")), Value(5.0, 2)});
+    a.append(Record{Value(34), Value(QStringLiteral("Шаров 1")), Value(70000000.07, 2)});
+    a.deleteRecord(); // left out of the rows and of the totals
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *g = new smart_grid;
+    layout->addWidget(g);
+    g->setSession(&session);
+    g->addColumn(QStringLiteral("ListSum.id"), QStringLiteral("Код"), 50);
+    g->addColumn(QStringLiteral("ListSum.name"), QStringLiteral("Имя"), 120);
+    g->addColumn(QStringLiteral("ListSum.amount"), QStringLiteral("Сумма"), 90);
+    g->Init();
+    g->RecordSource_Assign(QStringLiteral("ListSum"));
+    window.resize(400, 300);
+    window.show();
+    g->SetOrder(g->column(0));
+    g->SetOrder(g->column(0)); // by code, descending: the reverse of the record order
+    g->column(0).Aggregate = QStringLiteral("COUNT");
+    g->column(2).Aggregate = QStringLiteral("AVG");
+    g->ShowAggregate();
+    g->setCurrentIndex(g->gridModel()->index(0, 1));
+    g->SetFindOrFiltr(g->column(1), QStringLiteral("1"));
+    viewfiltrfind *box = g->findBox();
+    QCOMPARE(ids(g), shown);
+    QCOMPARE(g->totalOf(g->column(2)).number(), 4.919063);
+    QCOMPARE(g->totalOf(g->column(0)).number(), 32.0);
+    // A window that puts a filter of its own on the area after the grid's: the totals still go by
+    // the grid's conditions, as they always did.
+    g->After_Set_Filter = [&a] { a.setFilter([](const WorkArea &w) { return w.value(0).number() < 3; }); };
+    box->Text1->setText(QStringLiteral(" 1"));
+    box->InteractiveChange();
+    QCOMPARE(ids(g), (QList<int>{2, 1}));
+    QCOMPARE(g->totalOf(g->column(2)).number(), 4.919063);
+    QCOMPARE(g->totalOf(g->column(0)).number(), 32.0);
+    g->Destroy();
 }
 
 void TstSmartGrid::columnMenuHidesAndShows()

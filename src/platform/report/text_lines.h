@@ -24,7 +24,7 @@ public:
     // Without `keepBlanks` trailing blanks of each line are dropped.
     QStringList lines(const FontSpec &font, const QString &text, double width, bool wrap, bool keepBlanks) const;
 
-    // The font a device shows the style with.
+    // The QFont a device draws text of this style with.
     static QFont qfont(const FontSpec &font);
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/xbase/cursor.h"
 
 #include "platform/xbase/field_value.h"
+#include "platform/xbase/parallel_for.h"
+#include "platform/xbase/thread_safe_key.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <algorithm>
@@ -43,6 +45,11 @@ Record Cursor::read(qint64 recno) const
 }
 
 Value Cursor::value(qint64 recno, int field) const
+{
+    return valueRef(recno, field);
+}
+
+const Value &Cursor::valueRef(qint64 recno, int field) const
 {
     return row(recno).values.at(checkedField(field));
 }
@@ -174,19 +181,7 @@ Order *Cursor::tag(const QString &name)
 Order *Cursor::addTag(const QString &name, KeyFunction key, bool descending)
 {
     auto built = std::make_unique<CursorTag>(name.trimmed(), std::move(key), descending);
-    std::vector<CursorTag::Entry> entries;
-    entries.reserve(m_rows.size());
-    // One input reused for every row: a fresh copy of each row would cost an allocation a row.
-    const qsizetype width = m_schema.count();
-    Record input(width + 1);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row &r = m_rows[i];
-        for (qsizetype f = 0; f < width; ++f)
-            input[f] = f < r.values.size() ? r.values.at(f) : Value();
-        input[width] = Value(r.deleted);
-        entries.emplace_back(built->keyOf(input), qint64(i + 1));
-    }
-    built->load(std::move(entries));
+    loadTag(*built);
     for (auto &t : m_tags) {
         if (t->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             t = std::move(built);
@@ -195,6 +190,61 @@ Order *Cursor::addTag(const QString &name, KeyFunction key, bool descending)
     }
     m_tags.push_back(std::move(built));
     return m_tags.back().get();
+}
+
+void Cursor::loadTag(CursorTag &tag) const
+{
+    const size_t count = m_rows.size();
+    const qsizetype width = m_schema.count();
+    // What a key function gets for rows [from, to): one input reused for every row, since a fresh
+    // copy of each row would cost an allocation a row.
+    const auto keysOf = [&](size_t from, size_t to, const auto &sink) {
+        Record input(width + 1);
+        for (size_t i = from; i < to; ++i) {
+            const Row &r = m_rows[i];
+            for (qsizetype f = 0; f < width; ++f)
+                input[f] = f < r.values.size() ? r.values.at(f) : Value();
+            input[width] = Value(r.deleted);
+            sink(i, tag.keyOf(input));
+        }
+    };
+    tag.beginLoad(qint64(count));
+    try {
+        if (tag.keyFunction().target<ThreadSafeKey>()) {
+            // Keys that read only the row: worked out side by side, each range into a buffer of
+            // its own, then handed over in order.
+            struct Run {
+                size_t from = 0;
+                std::vector<char> bytes;
+                std::vector<qint32> sizes;
+            };
+            // Small cursors in one run: a thread costs more than their keys.
+            std::vector<Run> runs(count < 50000 ? 1 : 16);
+            inParallel(runs.size(), [&](size_t first, size_t last) {
+                for (size_t j = first; j < last; ++j) {
+                    Run &run = runs[j];
+                    run.from = count * j / runs.size();
+                    const size_t to = count * (j + 1) / runs.size();
+                    run.sizes.reserve(to - run.from);
+                    keysOf(run.from, to, [&](size_t, const QByteArray &key) {
+                        if (run.bytes.empty())
+                            run.bytes.reserve((to - run.from) * size_t(key.size())); // keys mostly of one size
+                        run.bytes.insert(run.bytes.end(), key.constData(), key.constData() + key.size());
+                        run.sizes.push_back(qint32(key.size()));
+                    });
+                }
+            }, 1);
+            for (const Run &run : runs)
+                tag.addLoadedRun(run.bytes.data(), run.sizes.data(), run.sizes.size(), qint64(run.from + 1));
+        } else {
+            keysOf(0, count, [&](size_t i, const QByteArray &key) { tag.addLoaded(key, qint64(i + 1)); });
+        }
+    } catch (...) {
+        // A half-loaded tag is in no order at all: rather none.
+        tag.clear();
+        throw;
+    }
+    tag.finishLoad();
 }
 
 void Cursor::removeTag(const QString &name)
@@ -237,11 +287,8 @@ void Cursor::zap()
 void Cursor::pack()
 {
     std::erase_if(m_rows, [](const Row &r) { return r.deleted; });
-    for (auto &t : m_tags) {
-        t->clear();
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            t->insert(t->keyOf(keyInput(m_rows[i])), qint64(i + 1));
-    }
+    for (auto &t : m_tags)
+        loadTag(*t);
     unlock();
 }
 

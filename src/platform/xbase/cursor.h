@@ -23,6 +23,9 @@ public:
     qint64 recordCount() const override { return qint64(m_rows.size()); }
     Record read(qint64 recno) const override;
     Value value(qint64 recno, int field) const override;
+    // The same value without a copy, for walks that test one field of every row; it stays valid
+    // until the row changes.
+    const Value &valueRef(qint64 recno, int field) const;
     bool isDeleted(qint64 recno) const override;
 
     qint64 append(const Record &values) override;
@@ -57,6 +60,8 @@ private:
     // What key functions get: the row's values followed by its deletion mark, as for tables.
     static Record keyInput(const Row &row);
     void store(qint64 recno, Row changed);
+    // Every row's key, sorted into the tag at once.
+    void loadTag(CursorTag &tag) const;
     int checkedField(int field) const;
 
     QString m_name;

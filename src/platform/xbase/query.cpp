@@ -25,6 +25,7 @@ struct Source {
     RowKey key;
     RowCondition on;
     bool outer = false;
+    std::optional<std::vector<qint64>> records; // the first source's rows, when the caller chose them
 };
 
 struct Column {
@@ -32,6 +33,8 @@ struct Column {
     RowExpr expr;                  // null while `ref` still names a source field
     Query::Aggregate kind = Query::Aggregate::None;
     QString ref;                   // "alias.field" or a bare field, resolved when the query runs
+    int source = -1;               // the source and field `ref` named, once resolved
+    int sourceField = -1;
 };
 
 // Texts equal apart from trailing blanks must meet in one group and one join key.
@@ -114,6 +117,12 @@ static std::unique_ptr<WorkArea> privateView(std::shared_ptr<RecordSource> sourc
 Query &Query::from(WorkArea &area)
 {
     d->add(&area, nullptr, JoinKind::First);
+    return *this;
+}
+
+Query &Query::fromRecords(WorkArea &area, std::vector<qint64> recnos)
+{
+    d->add(&area, nullptr, JoinKind::First).records = std::move(recnos);
     return *this;
 }
 
@@ -304,6 +313,8 @@ void Query::Impl::resolveColumns(const QueryRow &row)
         if (sources[size_t(source)].outer)
             c.field.nullable = true;
         c.expr = [source, field](const QueryRow &r) { return r.valueAt(source, field); };
+        c.source = source;
+        c.sourceField = field;
         c.ref.clear();
     }
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -334,6 +345,14 @@ void Query::Impl::walk(size_t level, QueryRow &row, const std::function<void(con
         any = true;
         walk(level + 1, row, sink);
     };
+    if (s.records) {
+        for (const qint64 recno : *s.records) {
+            if (area.deletedHidden() && area.source().isDeleted(recno))
+                continue;
+            visit(recno);
+        }
+        return;
+    }
     switch (s.kind) {
     case JoinKind::First:
     case JoinKind::Scan:
@@ -433,6 +452,29 @@ std::vector<Record> Query::Impl::run(Schema *schema)
                 out.append(c.expr(r));
             rows.push_back(std::move(out));
         });
+    } else if (groupColumns == 0) {
+        // No groups: one accumulator for every row, and one result row, also over no rows.
+        GroupAccumulator all(columns.size());
+        // A field of a cursor is read where it lies: totals over a million rows copy no value.
+        std::vector<const Cursor *> cursors(columns.size(), nullptr);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].source >= 0)
+                cursors[i] = dynamic_cast<const Cursor *>(&sources[size_t(columns[i].source)].area->source());
+        }
+        walk(0, row, [&](const QueryRow &r) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const Column &c = columns[i];
+                if (cursors[i] && r.matched(c.source) && !r.area(c.source).eof()) {
+                    all.add(i, c.kind, cursors[i]->valueRef(r.area(c.source).recno(), c.sourceField));
+                    continue;
+                }
+                all.add(i, c.kind, c.expr ? c.expr(r) : Value(true)); // COUNT(*): every row counts
+            }
+        });
+        Record out;
+        for (size_t i = 0; i < columns.size(); ++i)
+            out.append(all.result(i, columns[i].kind, columns[i].field));
+        rows.push_back(std::move(out));
     } else {
         // One accumulator per group, groups in key order (the order a grouped result comes in).
         std::map<QByteArray, GroupAccumulator> groups;

@@ -75,6 +75,10 @@ public:
     Query &from(WorkArea &area);
     // A source walked through a private view under `alias` (the source's name when empty).
     Query &from(std::shared_ptr<RecordSource> source, const QString &alias = {});
+    // A work area as a source, walked over these records only, in this order; rows with the
+    // deletion mark are still left out as the session says. For a caller that has just walked the
+    // area and knows which rows it wants: the query then does not test every row again.
+    Query &fromRecords(WorkArea &area, std::vector<qint64> recnos);
 
     // For each row so far, the rows of `area` whose key in `tag` equals `key` (a value, encoded as
     // the index encodes it, or key bytes). An outer join keeps rows without a match, with nulls.

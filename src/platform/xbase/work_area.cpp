@@ -1,8 +1,10 @@
 #include "platform/xbase/work_area.h"
 
+#include "platform/xbase/cursor.h"
 #include "platform/xbase/cursor_tag.h"
 #include "platform/xbase/field_value.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/parallel_for.h"
 #include "platform/xbase/xbase_error.h"
 
 namespace remit {
@@ -143,6 +145,26 @@ WorkArea::Place WorkArea::scan(Place from, bool forward, const AreaCondition &co
     return from;
 }
 
+void WorkArea::markVisible(std::vector<char> &visible, qint64 count)
+{
+    visible.assign(size_t(count + 1), 0);
+    // A cursor's rows are only read here, so without a filter, or with one that can say so, they
+    // are tested side by side.
+    if ((!m_filter || m_recordTest) && dynamic_cast<const Cursor *>(m_source.get())) {
+        const RecordSource &source = *m_source;
+        const bool hidden = m_deletedHidden;
+        inParallel(size_t(count), [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const qint64 r = qint64(i) + 1;
+                visible[size_t(r)] = (!hidden || !source.isDeleted(r)) && (!m_recordTest || m_recordTest(r)) ? 1 : 0;
+            }
+        });
+        return;
+    }
+    for (qint64 r = 1; r <= count; ++r)
+        visible[size_t(r)] = test(r, nullptr) ? 1 : 0;
+}
+
 std::vector<qint64> WorkArea::visibleRecnos()
 {
     std::vector<qint64> recnos;
@@ -166,9 +188,8 @@ std::vector<qint64> WorkArea::visibleRecnos()
             // memory, and then read off in the tag's order: testing them in key order would jump
             // about memory at every row.
             const qint64 count = m_source->recordCount();
-            std::vector<char> visible(size_t(count + 1), 0);
-            for (qint64 r = 1; r <= count; ++r)
-                visible[size_t(r)] = test(r, nullptr) ? 1 : 0;
+            std::vector<char> visible;
+            markVisible(visible, count);
             return tag->recnos(backward, [&](qint64 r) {
                 return r >= 1 && r <= count ? visible[size_t(r)] != 0 : test(r, nullptr);
             });
@@ -180,9 +201,11 @@ std::vector<qint64> WorkArea::visibleRecnos()
         }
     } else {
         refreshCount();
+        std::vector<char> visible;
+        markVisible(visible, m_count);
         recnos.reserve(size_t(m_count));
         for (qint64 r = 1; r <= m_count; ++r) {
-            if (test(r, nullptr))
+            if (visible[size_t(r)])
                 recnos.push_back(r);
         }
     }
@@ -528,12 +551,12 @@ void WorkArea::unlock()
 
 WorkArea::State WorkArea::saveState() const
 {
-    return {m_recno, m_bof, m_eof, m_found, m_orderName, m_direction, m_filter};
+    return {m_recno, m_bof, m_eof, m_found, m_orderName, m_direction, m_filter, m_recordTest};
 }
 
 void WorkArea::restoreState(const State &state)
 {
-    m_filter = state.filter;
+    setFilter(state.filter, state.recordTest);
     m_direction = state.direction;
     m_orderName = (!state.order.isEmpty() && m_source->tag(state.order)) ? state.order : QString();
     refreshCount();

@@ -17,6 +17,9 @@ class WorkArea;
 // A condition on the current row of a work area (a filter, a LOCATE condition). It reads the row
 // through the work area it is given.
 using AreaCondition = std::function<bool(const WorkArea &)>;
+// The same verdict as a filter, on a record of the area's cursor by its number, safe to run on
+// several threads at once: a walk over a large cursor then tests its rows side by side.
+using RecordTest = std::function<bool(qint64 recno)>;
 
 // An alias over a table or a cursor, with its own record pointer, order and filter.
 //
@@ -54,9 +57,16 @@ public:
     bool isDescending() const;
 
     // Filter: rows for which it is false are skipped by every walk. Does not move the pointer.
-    void setFilter(AreaCondition filter) { m_filter = std::move(filter); }
-    void clearFilter() { m_filter = nullptr; }
+    void setFilter(AreaCondition filter, RecordTest onRecords = nullptr)
+    {
+        m_filter = std::move(filter);
+        m_recordTest = m_filter ? std::move(onRecords) : nullptr;
+        ++m_filterSerial;
+    }
+    void clearFilter() { setFilter(nullptr); }
     bool hasFilter() const { return bool(m_filter); }
+    // Changes at every new filter: whoever keeps what a filter let through can tell it still holds.
+    quint64 filterSerial() const { return m_filterSerial; }
     // Shows or hides deleted rows for this area alone (the session's setting by default).
     void setDeletedHidden(bool hidden) { m_deletedHidden = hidden; }
     bool deletedHidden() const { return m_deletedHidden; }
@@ -126,6 +136,7 @@ public:
         QString order;
         Direction direction = Direction::AsTag;
         AreaCondition filter;
+        RecordTest recordTest;
     };
     State saveState() const;
     void restoreState(const State &state);
@@ -146,6 +157,8 @@ private:
     // From `from` (included) on, the first visible place that also meets `condition`, if any.
     Place scan(Place from, bool forward, const AreaCondition &condition = nullptr);
     bool test(qint64 recno, const AreaCondition &condition);
+    // visible[r] for the records 1..count: whether the walk would show them.
+    void markVisible(std::vector<char> &visible, qint64 count);
     void placeAt(const Place &place);
     void placeAtEof(bool bof);
     void syncPosition();
@@ -162,6 +175,8 @@ private:
     QString m_orderName;
     Direction m_direction = Direction::AsTag;
     AreaCondition m_filter;
+    RecordTest m_recordTest;
+    quint64 m_filterSerial = 0;
     AreaCondition m_locate;
 
     qint64 m_count = 0;       // the record count as last seen; rows added later are found at the end

@@ -174,6 +174,35 @@ private slots:
         QCOMPARE(table(*all), (QList<QVariantList>{{6.0, 206.766667, 1.5}}));
     }
 
+    void chosenRecordsAreTheRowsWalked()
+    {
+        // The caller's records, deleted ones still left out, and the same totals as the query over
+        // a condition that picks them; grouped, a plain column takes the last row given.
+        Fixture f;
+        WorkArea &amounts = f.area("v25_");
+        const auto totals = [&](Query &&q) {
+            return table(*q.count(QStringLiteral("n")).sum(QStringLiteral("v25__04")).sum(QStringLiteral("v25__05"))
+                              .max(QStringLiteral("v25__03"), QStringLiteral("hi")).into(QStringLiteral("t")));
+        };
+        const QList<QVariantList> chosen = totals(std::move(Query(&f.session).fromRecords(amounts, {1, 3, 5, 7})));
+        const QList<QVariantList> filtered = totals(std::move(Query(&f.session).from(amounts).where([](const QueryRow &r) {
+            return int(r.value(QStringLiteral("v25__03")).number()) == 0 && r.value(QStringLiteral("v25__02")).number() != 13
+                && r.value(QStringLiteral("v25__04")).number() < 999;
+        })));
+        QCOMPARE(chosen, (QList<QVariantList>{{3.0, 170.1, 1.1, 0.0}}));
+        QCOMPARE(chosen, filtered);
+        auto last = Query(&f.session)
+                        .fromRecords(amounts, {5, 1, 4})
+                        .column(QStringLiteral("v25__03"), QStringLiteral("code"))
+                        .column(QStringLiteral("v25__02"), QStringLiteral("trf"))
+                        .count(QStringLiteral("n"))
+                        .groupBy({QStringLiteral("code")})
+                        .into(QStringLiteral("g"));
+        QCOMPARE(table(*last), (QList<QVariantList>{{0.0, 11.0, 3.0}}));
+        QCOMPARE(errorOf([&] { Query(&f.session).fromRecords(amounts, {99}).count(QStringLiteral("n")).into(QStringLiteral("e")); }),
+                 int(XbaseError::RecordOutOfRange));
+    }
+
     void textsGroupPaddedWithBlanks()
     {
         auto names = Cursor::create(QStringLiteral("n"), Schema{Field::character(QStringLiteral("name"), 6), Field::numeric(QStringLiteral("v"), 3)});
