@@ -170,6 +170,10 @@ bool Zipper::inflateMember(const PackElementInfo &entry, QFileDevice &out)
         if (rc != Z_OK && rc != Z_STREAM_END)
             break; // damaged data, or a stream cut short (no input left to go on)
         const qint64 have = kBlock - qint64(z.avail_out);
+        // A member that inflates past its recorded size is refused at once: a few kilobytes of
+        // package would otherwise fill the disk before the size check at the end.
+        if (produced + have > entry.UncompSize)
+            break;
         if (have > 0 && out.write(outBuf.constData(), have) != have)
             break;
         crc = crc32(crc, reinterpret_cast<const Bytef *>(outBuf.constData()), uInt(have));

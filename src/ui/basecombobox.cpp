@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 namespace remit {
 
@@ -17,7 +18,9 @@ basecombobox::basecombobox(QWidget *parent) : vcbo(parent)
 
 basecombobox::~basecombobox()
 {
-    // Let go of whatever fed the list before the list goes.
+    // Let go of whatever fed the list before the list goes, without a word: whoever listens to the
+    // list (its window, mostly) is already half torn down by now.
+    const QSignalBlocker quiet(this);
     clear();
 }
 

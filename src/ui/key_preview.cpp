@@ -35,7 +35,8 @@ protected:
                 m_paused = true;
             }
         } else if (event->type() == QEvent::FocusOut && m_paused) {
-            if (m_form)
+            // A window being torn down loses the focus too; it is no window of ours any more then.
+            if (m_form && KeyPreviewFilter::formOf(m_control) == m_form)
                 m_form->setKeyPreview(m_saved);
             m_paused = false;
         }

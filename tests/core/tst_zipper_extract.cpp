@@ -141,6 +141,8 @@ void TstZipperExtract::damagedMemberLeavesNothing_data()
     QTest::newRow("data byte") << "data";
     QTest::newRow("CRC in the directory") << "crc";
     QTest::newRow("size in the directory") << "size";
+    // Inflating stops as soon as the data outgrow the record, not after writing them all.
+    QTest::newRow("size far below the data") << "tiny";
     QTest::newRow("compressed size too small") << "compsize";
 }
 
@@ -168,6 +170,8 @@ void TstZipperExtract::damagedMemberLeavesNothing()
         patch32(dir.filePath("x.zip"), central + 16, le32(raw[2].central, 16) ^ 1);
     } else if (damage == "size") {
         patch32(dir.filePath("x.zip"), central + 24, 59999);
+    } else if (damage == "tiny") {
+        patch32(dir.filePath("x.zip"), central + 24, 10);
     } else {
         patch32(dir.filePath("x.zip"), central + 20, le32(raw[2].central, 20) - 100);
     }

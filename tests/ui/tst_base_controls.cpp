@@ -232,6 +232,18 @@ private slots:
         QVERIFY(!list->IsChangedItem);
     }
 
+    void dropDownListGoesQuietly()
+    {
+        // Its window is half gone when the list goes: a change of item then reaches nobody alive.
+        auto *list = add<basecombobox>();
+        list->addItems({QStringLiteral("один"), QStringLiteral("два")});
+        int told = 0;
+        QObject listener;
+        connect(list, &QComboBox::currentIndexChanged, &listener, [&told] { ++told; });
+        delete list;
+        QCOMPARE(told, 0);
+    }
+
     void windowSeesAKeyOnceBeforeItsControls()
     {
         struct Counting : public baseform {
@@ -271,6 +283,17 @@ private slots:
         QVERIFY(!m_form->KeyPreview());
         other->setFocus();
         QVERIFY(m_form->KeyPreview());
+    }
+
+    void windowClosedWhileAPausedControlHasTheFocus()
+    {
+        // The focus leaves the control while the window is half torn down: nothing of the window may
+        // be touched then (the sanitizer build sees it).
+        auto *finder = add<QLineEdit>();
+        pauseKeyPreviewWhileFocused(finder);
+        finder->setFocus();
+        QVERIFY(!m_form->KeyPreview());
+        m_form.reset();
     }
 
     void checkListFromACursor()

@@ -108,7 +108,7 @@ void TstGridMenu::enabling()
         c.Aggregate = QStringLiteral("SUM");
     if (setup == u"print")
         state.isCustomPrint = true;
-    const ColumnMenuItem &item = itemOf(columnMenuItems(columns, c, state), ColumnMenuItem::Action(action));
+    const ColumnMenuItem item = itemOf(columnMenuItems(columns, c, state), ColumnMenuItem::Action(action));
     QCOMPARE(item.prompt, prompt);
     QCOMPARE(item.enabled, enabled);
 }

@@ -44,5 +44,8 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("REMIT_DEMO_SECONDS", &ok);
     QTimer::singleShot((ok ? seconds : 5) * 1000, &app, &QApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    // Closing a window saves its place through the application object: close them while it lives.
+    baseform::releaseAll(host.workspace());
+    return code;
 }

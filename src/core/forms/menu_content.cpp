@@ -17,15 +17,18 @@ namespace {
 class ContentMenuBinding : public QObject {
 public:
     ContentMenuBinding(CSFW &app, MainWindow &window, ContentBoundary boundary)
-        : QObject(window.workspace()), m_app(app), m_window(window), m_boundary(std::move(boundary))
+        : QObject(window.workspace()), m_app(app), m_window(window), m_viewport(window.workspace()->viewport()),
+          m_boundary(std::move(boundary))
     {
-        window.workspace()->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QWidget *viewport = m_window.workspace()->viewport();
+        // The viewport is known from the start: it still sends events (hiding) while the main window
+        // is being torn down, and the window must not be asked for anything then.
+        QWidget *viewport = m_viewport;
         if (watched != viewport || event->type() != QEvent::ContextMenu)
             return false;
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
@@ -39,6 +42,7 @@ protected:
 private:
     CSFW &m_app;
     MainWindow &m_window;
+    QWidget *m_viewport;
     ContentBoundary m_boundary;
 };
 

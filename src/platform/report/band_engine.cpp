@@ -7,6 +7,8 @@
 #include "platform/xbase/vars.h"
 #include "platform/xbase/xbase_error.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <optional>
 
@@ -33,6 +35,8 @@ public:
 
     ReportDocument run()
     {
+        // Our own variables die with this run: the caller's context must not keep pointing at them.
+        const auto restoreVars = qScopeGuard([this, callerVars = m_ctx.vars] { m_ctx.vars = callerVars; });
         if (!m_ctx.vars)
             m_ctx.vars = &m_ownVars;
         PrivateFrame frame(*m_ctx.vars);

@@ -12,6 +12,8 @@ namespace remit {
 
 namespace {
 
+constexpr double kLongestLength = 10000; // millimetres
+
 // Reads one layout file and reports the first thing wrong with it, naming where it is.
 class LayoutReader {
 public:
@@ -77,8 +79,10 @@ private:
         const QJsonValue v = o.value(key);
         if (v.isUndefined())
             return fallback;
-        if (!v.isDouble() || v.toDouble() < 0)
-            fail(QStringLiteral("\"%1\" of %2 must be a number of millimetres, 0 or more").arg(key, where));
+        // No sheet is ten metres long; a far larger number (1e300) would stall the page breaking,
+        // whose steps vanish beside it.
+        if (!v.isDouble() || !(v.toDouble() >= 0 && v.toDouble() <= kLongestLength))
+            fail(QStringLiteral("\"%1\" of %2 must be a number of millimetres from 0 to 10000").arg(key, where));
         return v.toDouble();
     }
 

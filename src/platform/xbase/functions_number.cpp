@@ -73,8 +73,10 @@ void registerNumberFunctions(FunctionRegistry &r)
         return Value(std::fabs(a.number(0)), a[0].decimals());
     }, 'N');
     r.addBuiltin("MOD", 2, 2, [](EvalContext &, const Args &a) { return modFn(a); }, 'N');
-    r.addBuiltin("CEILING", 1, 1, [](EvalContext &, const Args &a) { return whole(qint64(std::ceil(a.number(0)))); }, 'N');
-    r.addBuiltin("FLOOR", 1, 1, [](EvalContext &, const Args &a) { return whole(qint64(std::floor(a.number(0)))); }, 'N');
+    // Kept as doubles: a 64-bit count cannot hold every number, and past 2^53 each is whole anyway.
+    // Adding 0 turns a negative zero into 0.
+    r.addBuiltin("CEILING", 1, 1, [](EvalContext &, const Args &a) { return Value(std::ceil(a.number(0)) + 0.0, 0); }, 'N');
+    r.addBuiltin("FLOOR", 1, 1, [](EvalContext &, const Args &a) { return Value(std::floor(a.number(0)) + 0.0, 0); }, 'N');
     r.addBuiltin("SIGN", 1, 1, [](EvalContext &, const Args &a) {
         const double v = a.number(0);
         return whole(v > 0 ? 1 : (v < 0 ? -1 : 0));

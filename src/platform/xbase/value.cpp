@@ -1,5 +1,7 @@
 #include "platform/xbase/value.h"
 
+#include "platform/xbase/xbase_error.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,7 +29,11 @@ Value Value::currency(qint64 tenThousandths)
 
 Value Value::currencyFromDouble(double amount)
 {
-    return currency(qint64(roundHalfAway(amount * 10000.0, 0)));
+    const double units = roundHalfAway(amount * 10000.0, 0);
+    // Past 2^63 ten-thousandths the count would wrap into a wrong amount (NaN fails the test too).
+    if (!(std::fabs(units) < 9223372036854775808.0))
+        throw XbaseError(XbaseError::NumericOverflow, QStringLiteral("Numeric overflow. Data was lost."));
+    return currency(qint64(units));
 }
 
 Value Value::memo(const QString &text)

@@ -148,6 +148,7 @@ private slots:
         EvalContext ctx(&session);
         const ReportLayout layout = ReportLayout::fromJson(json, QStringLiteral("test"));
         const int total = runLayout(layout, ctx, installDir()).pageCount();
+        QVERIFY(!ctx.vars); // the first run's own variables are gone: the second must not find them
         const ReportDocument doc = runLayout(layout, ctx, installDir(), total);
         QCOMPARE(doc.pageCount(), total);
         QVERIFY(total >= 3);
@@ -259,6 +260,11 @@ private slots:
         QTest::newRow("reset on a missing group")
             << QByteArray(R"({"variables": [{"name": "s", "value": "1", "calculate": "sum", "reset": "group2"}], "bands": []})")
             << kInvalidLayoutError << "group 2";
+        // A band this tall never finished breaking into pages.
+        QTest::newRow("band height out of reach") << QByteArray(R"({"bands": [{"type": "detail", "height": 1e308}]})")
+                                                  << kInvalidLayoutError << "\"height\" of detail";
+        QTest::newRow("element far below") << QByteArray(R"({"bands": [{"type": "detail", "elements": [{"type": "line", "y": 1e300}]}]})")
+                                           << kInvalidLayoutError << "\"y\" of detail, element 1";
         QTest::newRow("page header fills the page") << QByteArray(R"({"bands": [{"type": "pageHeader", "height": 400}]})")
                                                     << kInvalidLayoutError << "no room";
         QTest::newRow("cursor not open") << QByteArray(R"({"cursor": "ListP", "bands": []})") << int(XbaseError::AliasNotFound) << "LISTP";

@@ -86,6 +86,10 @@ private slots:
         row("INT(-2.7)", "N:-2");
         row("CEILING(2.1)", "N:3");
         row("FLOOR(-2.1)", "N:-3");
+        row("CEILING(-0.5)", "N:0");
+        row("FLOOR(1e19)=1e19", "L:.T.");    // past every whole count of 64 bits
+        row("CEILING(-1e19)=-1e19", "L:.T.");
+        row("$9223372036854775808", "E39"); // no currency holds it
         row("SIGN(-5)", "N:-1");
         row("ABS(-3.25)", "N:3.25");
         row("MAX(3,7,5)", "N:7");
