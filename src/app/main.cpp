@@ -1,4 +1,4 @@
-#include "core/forms/program.h"
+#include "app/program.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,15 +1,15 @@
 // The program on an installation as mkinstall makes it: the start creates the grid-layout table,
 // and the exit routine's questions follow the real confirmed-lists table of BASE\.
 
-#include "core/csfw.h"
-#include "core/fake_desktop.h"
-#include "core/lavit_check.h"
-#include "core/shutdown.h"
+#include "core/app/csfw.h"
+#include "core/app/fake_desktop.h"
+#include "core/app/lavit_check.h"
+#include "core/app/shutdown.h"
 #include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/table.h"
-#include "platform/xbase/table_opener.h"
+#include "platform/xbase/session/data_session.h"
+#include "platform/xbase/session/table_opener.h"
+#include "platform/xbase/table/table.h"
 #include "support/scripted_prompter.h"
 
 #include <QDir>
@@ -91,11 +91,12 @@ private slots:
         using Answers = QList<MsgResult>;
         QTest::newRow("nothing pending") << false << false << Answers{MsgResult::Yes} << QStringList{kPlain} << true;
         QTest::newRow("ЛАВИТ: No") << true << true << Answers{MsgResult::No} << QStringList{kLavit} << false;
-        QTest::newRow("ЛАВИТ: Yes, nothing for ШМО") << true << false << Answers{MsgResult::Yes} << QStringList{kLavit} << true;
-        QTest::newRow("ЛАВИТ: Yes, ШМО: No") << true << true << Answers{MsgResult::Yes, MsgResult::No}
-                                            << QStringList{kLavit, kShm} << false;
-        QTest::newRow("ЛАВИТ: Yes, ШМО: Yes") << true << true << Answers{MsgResult::Yes, MsgResult::Yes}
-                                             << QStringList{kLavit, kShm} << true;
+        QTest::newRow("ЛАВИТ: Yes, nothing for ШМО")
+            << true << false << Answers{MsgResult::Yes} << QStringList{kLavit} << true;
+        QTest::newRow("ЛАВИТ: Yes, ШМО: No")
+            << true << true << Answers{MsgResult::Yes, MsgResult::No} << QStringList{kLavit, kShm} << false;
+        QTest::newRow("ЛАВИТ: Yes, ШМО: Yes")
+            << true << true << Answers{MsgResult::Yes, MsgResult::Yes} << QStringList{kLavit, kShm} << true;
     }
     void exitQuestionsFollowTheTables()
     {

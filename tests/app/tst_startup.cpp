@@ -57,7 +57,8 @@ private slots:
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("Внимание!: В имени каталога программы имеются пробелы!\nЗапуск программы запрещен!")),
+        QVERIFY2(err.contains(QStringLiteral(
+                     "Внимание!: В имени каталога программы имеются пробелы!\nЗапуск программы запрещен!")),
                  qPrintable(err));
         // Nothing else happened: no folders beside the program.
         QCOMPARE(QDir(QFileInfo(program).path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
@@ -83,8 +84,9 @@ private slots:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 1);
         const QString err = QString::fromUtf8(second.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("ВНИМАНИЕ!: Извините, но Вы можете запустить только одну копию программы!")),
-                 qPrintable(err));
+        QVERIFY2(
+            err.contains(QStringLiteral("ВНИМАНИЕ!: Извините, но Вы можете запустить только одну копию программы!")),
+            qPrintable(err));
 
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/lookup_table.h"
-#include "core/schema_catalog.h"
-#include "platform/xbase/cursor.h"
-#include "platform/xbase/data_session.h"
+#include "core/lookups/lookup_table.h"
+#include "core/schema/schema_catalog.h"
+#include "platform/xbase/session/cursor.h"
+#include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QMap>
@@ -20,14 +20,15 @@ class HelperTables {
 public:
     HelperTables()
     {
-        session.setOpener([this](const QString &path, bool exclusive, const SessionSettings &) -> std::shared_ptr<RecordSource> {
-            opened << path;
-            exclusiveOpens << exclusive;
-            const QString name = path.section(u'\\', -1).section(u'.', 0, 0).toLower();
-            if (!m_tables.contains(name))
-                throw XbaseError(XbaseError::FileNotFound, QStringLiteral("File '%1' does not exist.").arg(path));
-            return m_tables.value(name);
-        });
+        session.setOpener(
+            [this](const QString &path, bool exclusive, const SessionSettings &) -> std::shared_ptr<RecordSource> {
+                opened << path;
+                exclusiveOpens << exclusive;
+                const QString name = path.section(u'\\', -1).section(u'.', 0, 0).toLower();
+                if (!m_tables.contains(name))
+                    throw XbaseError(XbaseError::FileNotFound, QStringLiteral("File '%1' does not exist.").arg(path));
+                return m_tables.value(name);
+            });
     }
 
     std::shared_ptr<Cursor> table(const QString &name)

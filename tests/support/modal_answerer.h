@@ -16,8 +16,7 @@ namespace remit::test {
 // modal widget is up is rejected, so a test never hangs.
 class ModalAnswerer : public QObject {
 public:
-    template <typename T>
-    static ModalAnswerer *answer(std::function<void(T *)> act, int timeoutMs = 5000)
+    template<typename T> static ModalAnswerer *answer(std::function<void(T *)> act, int timeoutMs = 5000)
     {
         auto *answerer = new ModalAnswerer(timeoutMs);
         answerer->m_try = [act](QWidget *w) {
@@ -33,8 +32,7 @@ public:
     // Answers the next dialog of class T: makes it the active window (under a real X server focus
     // follows it), runs `act`, and rejects the dialog if `act` left it open, so a failed check never
     // leaves the test waiting.
-    template <typename T>
-    static ModalAnswerer *answerDialog(std::function<void(T *)> act)
+    template<typename T> static ModalAnswerer *answerDialog(std::function<void(T *)> act)
     {
         return answer<T>([act](T *d) {
             d->activateWindow();

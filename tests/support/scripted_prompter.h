@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prompter.h"
+#include "core/app/prompter.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // dbfdump, run as administrators run it: the structure line and one JSON object per record.
 
-#include "platform/xbase/table.h"
+#include "platform/xbase/table/table.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +23,8 @@ Run dbfdump(const QString &path)
 {
     Run run;
     QProcess p;
-    p.start(qEnvironmentVariable("REMIT_BIN_DIR", QCoreApplication::applicationDirPath()) + QStringLiteral("/dbfdump"), {path});
+    p.start(qEnvironmentVariable("REMIT_BIN_DIR", QCoreApplication::applicationDirPath()) + QStringLiteral("/dbfdump"),
+            {path});
     if (!p.waitForFinished(30000))
         return run;
     run.exitCode = p.exitCode();
@@ -52,12 +53,14 @@ void TstDbfdump::structureAndRows()
 {
     const QString path = m_dir.filePath("v26.dbf");
     {
-        auto t = Table::create(path, Schema{Field::autoincInteger("v26__01"), Field::dateTime("v26__02", true), Field::date("day"),
-                                            Field::numeric("v26__04", 5, 2), Field::currency("sum"), Field::logical("ok"),
-                                            Field::memo("v26__05", true), Field::memo("text"), Field::character("v26__06", 6)});
+        auto t =
+            Table::create(path,
+                          Schema{Field::autoincInteger("v26__01"), Field::dateTime("v26__02", true), Field::date("day"),
+                                 Field::numeric("v26__04", 5, 2), Field::currency("sum"), Field::logical("ok"),
+                                 Field::memo("v26__05", true), Field::memo("text"), Field::character("v26__06", 6)});
         t->append({Value(), Value(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 6))), Value(QDate(2024, 3, 9)), Value(1.5),
-                   Value::currency(123400), Value(true), Value::binary("\x1f\x8b\x08"), Value::memo(QStringLiteral("Квитанция")),
-                   Value(QStringLiteral("K001"))});
+                   Value::currency(123400), Value(true), Value::binary("\x1f\x8b\x08"),
+                   Value::memo(QStringLiteral("Квитанция")), Value(QStringLiteral("K001"))});
         t->append({Value(), Value::null(), Value(QDate()), Value(0), Value::currency(0), Value(false)});
         t->setDeleted(2, true);
     }
@@ -69,8 +72,13 @@ void TstDbfdump::structureAndRows()
     QCOMPARE(head["codepage"].toInt(), 1251);
     const QJsonArray fields = head["fields"].toArray();
     QCOMPARE(fields.size(), 9);
-    QCOMPARE(fields[0].toObject(), (QJsonObject{{"name", "V26__01"}, {"type", "I"}, {"width", 4}, {"decimals", 0},
-                                                {"nullable", false}, {"autoinc", true}}));
+    QCOMPARE(fields[0].toObject(),
+             (QJsonObject{{"name", "V26__01"},
+                          {"type", "I"},
+                          {"width", 4},
+                          {"decimals", 0},
+                          {"nullable", false},
+                          {"autoinc", true}}));
     QCOMPARE(fields[1].toObject()["nullable"].toBool(), true);
     QCOMPARE(fields[3].toObject()["decimals"].toInt(), 2);
 

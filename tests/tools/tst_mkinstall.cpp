@@ -1,5 +1,5 @@
-#include "core/schema_catalog.h"
-#include "platform/xbase/table.h"
+#include "core/schema/schema_catalog.h"
+#include "platform/xbase/table/table.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,10 @@ using namespace remit;
 
 namespace {
 
-QString sourceDir() { return qEnvironmentVariable("REMIT_SOURCE_DIR") + QStringLiteral("/install"); }
+QString sourceDir()
+{
+    return qEnvironmentVariable("REMIT_SOURCE_DIR") + QStringLiteral("/install");
+}
 
 struct Run {
     int code = -1;
@@ -91,7 +94,8 @@ private slots:
         const Run run = mkinstall({target});
         QVERIFY2(run.code == 0, qPrintable(run.err));
 
-        for (const char *folder : {"BASE", "DATA", "LOG", "TEMP", "REPORTS", "BITMAPS", "IMPORT", "EXPORT", "ARCH", "SHM"})
+        for (const char *folder :
+             {"BASE", "DATA", "LOG", "TEMP", "REPORTS", "BITMAPS", "IMPORT", "EXPORT", "ARCH", "SHM"})
             QVERIFY2(QFileInfo(target + QLatin1Char('/') + QLatin1String(folder)).isDir(), folder);
         QFile shipped(sourceDir() + QStringLiteral("/CONFIG.INI")), made(target + QStringLiteral("/CONFIG.INI"));
         QVERIFY(shipped.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
@@ -111,8 +115,9 @@ private slots:
         json.close();
 
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kReader), target + QStringLiteral("/BASE"),
-                                                          sourceDir() + QStringLiteral("/seed"), json.fileName()});
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromUtf8(kReader), target + QStringLiteral("/BASE"),
+                      sourceDir() + QStringLiteral("/seed"), json.fileName()});
         QVERIFY(python.waitForFinished(120000));
         QVERIFY2(python.exitCode() == 0,
                  qPrintable(QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError())));
@@ -176,15 +181,33 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown field") << "v12.csv" << "v12__01,v12__77\n1,x\n" << "v12.csv:1: v12 has no field v12__77";
-        QTest::newRow("keys out of order") << "v04.csv" << "v04__01,v04__02\n1,933\n3,840\n" << "v04.csv:3: v04__01 is 3";
-        QTest::newRow("text too long") << "v12.csv" << "v12__02\nnewperevodx1\n" << "v12.csv:2: v12__02";
-        QTest::newRow("number too wide") << "v04.csv" << "v04__02\n9330\n" << "v04.csv:2: v04__02";
-        QTest::newRow("not a date") << "v05.csv" << "v05__03\n31.12.2024\n" << "v05.csv:2: v05__03";
-        QTest::newRow("character outside 1251") << "v11.csv" << "v11__03\n\"日本\"\n" << "v11.csv:2: v11__03";
-        QTest::newRow("stray quote") << "v29.csv" << "v29__02\na\"b\n" << "v29.csv:2: a quote inside";
-        QTest::newRow("cell missing") << "v29.csv" << "v29__02,v29__03\nx\n" << "v29.csv:2: 1 cells";
-        QTest::newRow("no such table") << "v99.csv" << "a\n1\n" << "no table of the installation is called v99";
+        QTest::newRow("unknown field") << "v12.csv"
+                                       << "v12__01,v12__77\n1,x\n"
+                                       << "v12.csv:1: v12 has no field v12__77";
+        QTest::newRow("keys out of order") << "v04.csv"
+                                           << "v04__01,v04__02\n1,933\n3,840\n"
+                                           << "v04.csv:3: v04__01 is 3";
+        QTest::newRow("text too long") << "v12.csv"
+                                       << "v12__02\nnewperevodx1\n"
+                                       << "v12.csv:2: v12__02";
+        QTest::newRow("number too wide") << "v04.csv"
+                                         << "v04__02\n9330\n"
+                                         << "v04.csv:2: v04__02";
+        QTest::newRow("not a date") << "v05.csv"
+                                    << "v05__03\n31.12.2024\n"
+                                    << "v05.csv:2: v05__03";
+        QTest::newRow("character outside 1251") << "v11.csv"
+                                                << "v11__03\n\"日本\"\n"
+                                                << "v11.csv:2: v11__03";
+        QTest::newRow("stray quote") << "v29.csv"
+                                     << "v29__02\na\"b\n"
+                                     << "v29.csv:2: a quote inside";
+        QTest::newRow("cell missing") << "v29.csv"
+                                      << "v29__02,v29__03\nx\n"
+                                      << "v29.csv:2: 1 cells";
+        QTest::newRow("no such table") << "v99.csv"
+                                       << "a\n1\n"
+                                       << "no table of the installation is called v99";
     }
     void badSeedDataIsRefusedBeforeAnyTable()
     {

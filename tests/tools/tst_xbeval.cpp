@@ -1,4 +1,4 @@
-#include "platform/xbase/table.h"
+#include "platform/xbase/table/table.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,21 +35,21 @@ private slots:
         const QString kinds = dir.filePath(QStringLiteral("v13.dbf"));
         const QString grid = dir.filePath(QStringLiteral("v14.dbf"));
         {
-            auto t = Table::create(kinds, Schema{Field::character(QStringLiteral("v13__04"), 20),
-                                                 Field::numeric(QStringLiteral("v13__08"), 6, 2)});
+            auto t = Table::create(kinds,
+                                   Schema{Field::character(QStringLiteral("v13__04"), 20),
+                                          Field::numeric(QStringLiteral("v13__08"), 6, 2)});
             t->append({Value("pr12"), Value(0.01, 2)});
-            auto g = Table::create(grid, Schema{Field::numeric(QStringLiteral("v14__07"), 8, 4),
-                                                Field::date(QStringLiteral("v14__15"))});
+            auto g = Table::create(
+                grid, Schema{Field::numeric(QStringLiteral("v14__07"), 8, 4), Field::date(QStringLiteral("v14__15"))});
             g->append({Value(1.5, 4), Value(QDate(2024, 2, 29))});
         }
-        const QString input = QStringLiteral(
-            "ALLTRIM(v13__04)\nv13__08*3\nv14.v14__07*1234.56/100\nGOMONTH(v14->v14__15,12)\n"
-            "pr05 > 1000\n$10/4\n1 +\nnosuch\n\"a\"=\"\"\n{^2024-01-02 03:04:05}\n.NULL.\n");
+        const QString input =
+            QStringLiteral("ALLTRIM(v13__04)\nv13__08*3\nv14.v14__07*1234.56/100\nGOMONTH(v14->v14__15,12)\n"
+                           "pr05 > 1000\n$10/4\n1 +\nnosuch\n\"a\"=\"\"\n{^2024-01-02 03:04:05}\n.NULL.\n");
         int code = -1;
-        const QStringList lines =
-            run({QStringLiteral("--table"), kinds, QStringLiteral("--table"), grid, QStringLiteral("--set"),
-                 QStringLiteral("pr05=$1234.56")},
-                input, &code);
+        const QStringList lines = run({QStringLiteral("--table"), kinds, QStringLiteral("--table"), grid,
+                                       QStringLiteral("--set"), QStringLiteral("pr05=$1234.56")},
+                                      input, &code);
         QCOMPARE(code, 0);
         const QStringList expected{
             QStringLiteral("C\tpr12"),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/xbase/data_session.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/session/data_session.h"
 
 #include <QString>
 
@@ -12,7 +12,8 @@ namespace remit::test {
 inline WorkArea &makeListCursor(DataSession &session, int rows, const QString &marks = {})
 {
     WorkArea &area = session.createCursor(QStringLiteral("ListTest"),
-                                          Schema{Field::numeric(QStringLiteral("id"), 5), Field::numeric(QStringLiteral("Flag_Sel"), 1),
+                                          Schema{Field::numeric(QStringLiteral("id"), 5),
+                                                 Field::numeric(QStringLiteral("Flag_Sel"), 1),
                                                  Field::character(QStringLiteral("name"), 10)});
     for (int i = 1; i <= rows; ++i) {
         const int mark = i <= marks.size() ? marks[i - 1].digitValue() : 0;

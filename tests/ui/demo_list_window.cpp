@@ -1,14 +1,14 @@
 #include "demo_list_window.h"
 
-#include "core/prompter.h"
-#include "platform/xbase/cursor.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/vars.h"
+#include "core/app/prompter.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/cursor.h"
+#include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
-#include "ui/buttons.h"
-#include "ui/key_codes.h"
-#include "ui/main_toolbar.h"
-#include "ui/txtbase.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/txtbase.h"
+#include "ui/toolbar/main_toolbar.h"
+#include "ui/window/key_codes.h"
 
 #include <QFormLayout>
 #include <QHeaderView>
@@ -80,7 +80,8 @@ demo_edit_dialog::demo_edit_dialog(const UiContext &context, aform *caller, cons
     Init(caller);
     setMode(mode);
     if (Mode == u"EDIT")
-        setCaption(QStringLiteral("Редактирование записи: ") + session()->area(kAlias).value(QStringLiteral("name")).text().trimmed());
+        setCaption(QStringLiteral("Редактирование записи: ")
+                   + session()->area(kAlias).value(QStringLiteral("name")).text().trimmed());
     else
         setCaption(QStringLiteral("Добавление записи"));
     txtName->setControlSource(QStringLiteral("pr01"));
@@ -134,8 +135,10 @@ bool demo_list_window::Load()
 {
     if (!baseform::Load())
         return false;
-    session()->createCursor(kAlias, Schema{Field::numeric(QStringLiteral("id"), 5), Field::numeric(QStringLiteral("Flag_Sel"), 1),
-                                           Field::character(QStringLiteral("name"), 20), Field::numeric(QStringLiteral("amount"), 12, 2)});
+    session()->createCursor(
+        kAlias,
+        Schema{Field::numeric(QStringLiteral("id"), 5), Field::numeric(QStringLiteral("Flag_Sel"), 1),
+               Field::character(QStringLiteral("name"), 20), Field::numeric(QStringLiteral("amount"), 12, 2)});
     SRec.setSession(session());
     SRec.setRefresh([this] { RefreshForm(); });
     SelStrip->ClasSelLib = &SRec;
@@ -287,8 +290,9 @@ bool demo_list_window::KeyPress(QKeyEvent *event)
         return true;
     }
     if (grid->hasFocus() && !cursor().eof()) {
-        static const std::pair<KeyCode, int> marking[] = {{KL_SEL, 1},    {KL_SELALL, 2},  {KL_SELUN, 3},   {KL_SELREV, 4},
-                                                          {KL_SELUP, 5}, {KL_SELDOWN, 6}, {KL_SELHOME, 7}, {KL_SELEND, 8}};
+        static const std::pair<KeyCode, int> marking[] = {{KL_SEL, 1},     {KL_SELALL, 2}, {KL_SELUN, 3},
+                                                          {KL_SELREV, 4},  {KL_SELUP, 5},  {KL_SELDOWN, 6},
+                                                          {KL_SELHOME, 7}, {KL_SELEND, 8}};
         for (const auto &[key, mode] : marking) {
             if (isKey(event, key)) {
                 SRec.SelRec(QStringLiteral("Flag_Sel"), mode, kAlias);

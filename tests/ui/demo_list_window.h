@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/baseform.h"
-#include "ui/cmdselrecord.h"
-#include "ui/edit_form.h"
-#include "ui/select_records.h"
+#include "ui/toolbar/cmdselrecord.h"
+#include "ui/toolbar/select_records.h"
+#include "ui/window/baseform.h"
+#include "ui/window/edit_form.h"
 
 #include <QAbstractTableModel>
 

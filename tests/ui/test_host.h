@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/baseform.h"
-#include "ui/window_host.h"
-#include "ui/window_menu.h"
+#include "ui/window/baseform.h"
+#include "ui/window/window_host.h"
+#include "ui/window/window_menu.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -32,7 +32,10 @@ public:
     QWidget *mainWindow() const override { return const_cast<TestHost *>(this); }
     QMdiArea *workspace() const override { return m_workspace; }
     WindowMenu *windowMenu() override { return m_windowMenu; }
-    void setMenuRowEnabled(const QString &popup, int bar, bool enabled) override { m_rows.setEnabled(popup, bar, enabled); }
+    void setMenuRowEnabled(const QString &popup, int bar, bool enabled) override
+    {
+        m_rows.setEnabled(popup, bar, enabled);
+    }
     void refreshMenuStates() override { ++menuRefreshes; }
 
     // The titles of the menu bar's pads in order.

@@ -1,11 +1,11 @@
 // A demonstration of the window classes for looking at them: the test host's main window with the
 // demonstration list window opened from its menu row. It quits after REMIT_DEMO_SECONDS (5).
-#include "core/csfw.h"
+#include "core/app/csfw.h"
 #include "demo_list_window.h"
-#include "platform/xbase/vars.h"
+#include "platform/xbase/eval/vars.h"
 #include "test_host.h"
-#include "ui/qt_prompter.h"
-#include "ui/translations.h"
+#include "ui/dialogs/qt_prompter.h"
+#include "ui/window/translations.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,11 +15,14 @@ QJsonValue dumpValue(const Value &value)
     case Value::Type::Memo: return value.text();
     case Value::Type::Number: return value.number();
     case Value::Type::Currency: return double(value.currencyUnits()) / 10000.0;
-    case Value::Type::Date: return value.date().isValid() ? value.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    case Value::Type::Date:
+        return value.date().isValid() ? value.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
     case Value::Type::DateTime:
-        return value.dateTime().isValid() ? value.dateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+        return value.dateTime().isValid() ? value.dateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                          : QString();
     case Value::Type::Logical: return value.logical();
-    case Value::Type::Binary: return QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(value.bytes().toBase64())}};
+    case Value::Type::Binary:
+        return QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(value.bytes().toBase64())}};
     }
     return QJsonValue::Null;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/xbase/table.h"
+#include "platform/xbase/table/table.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -17,13 +17,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Stand-in central server on 127.0.0.1. With --port 0 it picks a free port and prints it as the "
-        "first line of standard output.\n\n") + scriptHelp());
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in central server on 127.0.0.1. With --port 0 it picks a free port and prints it as the "
+                       "first line of standard output.\n\n")
+        + scriptHelp());
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: a free one)."), QStringLiteral("PORT")});
+    parser.addOption(
+        {QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: a free one)."), QStringLiteral("PORT")});
     parser.addOption({QStringLiteral("script"), QStringLiteral("The script of answers."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("log"), QStringLiteral("Where the received frames go (standard error when not given)."),
+    parser.addOption({QStringLiteral("log"),
+                      QStringLiteral("Where the received frames go (standard error when not given)."),
                       QStringLiteral("FILE")});
     parser.process(app);
 

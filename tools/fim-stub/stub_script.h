@@ -17,10 +17,10 @@ struct StubAction {
     QString text;                       // the error text, or the garbage
     QByteArray bytes;                   // raw bytes
     int floodBytes = 0;
-    int lateMs = 0;                     // wait before answering
-    int pieces = 1;                     // the answer sent in this many pieces ...
-    int pieceGapMs = 0;                 // ... this far apart
-    QString answerAs;                   // the message code the answer pretends to answer
+    int lateMs = 0;     // wait before answering
+    int pieces = 1;     // the answer sent in this many pieces ...
+    int pieceGapMs = 0; // ... this far apart
+    QString answerAs;   // the message code the answer pretends to answer
 
     QString keyword() const;
 };

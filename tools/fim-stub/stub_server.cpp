@@ -51,15 +51,11 @@ QByteArray answerFor(const StubAction &a, const QString &requestText)
             header = a.answerAs + header.mid(header.indexOf(u'|') < 0 ? header.size() : header.indexOf(u'|'));
         return frame(cp1251.encode(header + QStringLiteral("|$|") + a.code + u'|' + a.text));
     }
-    case StubAction::Kind::Garbage:
-        return cp1251.encode(a.text);
-    case StubAction::Kind::Raw:
-        return a.bytes;
-    case StubAction::Kind::Flood:
-        return QByteArray(a.floodBytes, 'x');
+    case StubAction::Kind::Garbage: return cp1251.encode(a.text);
+    case StubAction::Kind::Raw: return a.bytes;
+    case StubAction::Kind::Flood: return QByteArray(a.floodBytes, 'x');
     case StubAction::Kind::Silent:
-    case StubAction::Kind::Close:
-        break;
+    case StubAction::Kind::Close: break;
     }
     return {};
 }
@@ -73,8 +69,7 @@ void sendInPieces(QTcpSocket &socket, const QByteArray &answer, int pieces, int 
             QThread::msleep(gapMs);
         if (to > from) {
             socket.write(answer.constData() + from, to - from);
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-            }
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {}
         }
     }
 }

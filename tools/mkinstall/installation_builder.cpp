@@ -6,7 +6,7 @@
 #include "platform/os/ini_file.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/index_key.h"
-#include "platform/xbase/table.h"
+#include "platform/xbase/table/table.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QDir>
@@ -40,8 +40,8 @@ QStringList configuredFolders(const IniFile &ini)
     static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
     folders += ini.value(QStringLiteral("Options"), QStringLiteral("PathImport")).split(separators, Qt::SkipEmptyParts);
     const std::pair<const char *, const char *> keys[] = {
-        {"Options", "PathExport"}, {"Station", "PathInOut"}, {"Station", "PathKey"}, {"Station", "ClientPathOut"},
-        {"SHM", "Path"}, {"Database", "ArchOutDir"}, {"Bank", "PathImport"},
+        {"Options", "PathExport"}, {"Station", "PathInOut"},   {"Station", "PathKey"}, {"Station", "ClientPathOut"},
+        {"SHM", "Path"},           {"Database", "ArchOutDir"}, {"Bank", "PathImport"},
     };
     for (const auto &[section, key] : keys)
         folders << ini.value(QString::fromLatin1(section), QString::fromLatin1(key));
@@ -78,8 +78,7 @@ void removeTableFiles(const QString &dbfPath)
 
 InstallationBuilder::InstallationBuilder(const QString &source, const QString &target, const QDateTime &now)
     : m_source(QDir(source).absolutePath()), m_target(QDir(target).absolutePath()), m_now(now)
-{
-}
+{}
 
 void InstallationBuilder::run()
 {
@@ -199,7 +198,8 @@ InstallationBuilder::SeedRows InstallationBuilder::readSeed(const TableLayout &t
                 const QString cell = columnOf[f] >= 0 ? file.rows[r].at(columnOf[f]) : QString();
                 if (field.isAutoinc() && columnOf[f] >= 0 && cell.trimmed() != QString::number(field.autoincNext + r))
                     fail(QStringLiteral("%1 is %2 where the table numbers this row %3")
-                             .arg(field.name, cell).arg(field.autoincNext + r));
+                             .arg(field.name, cell)
+                             .arg(field.autoincNext + r));
                 // A key the table assigns is left to the table.
                 record.append(field.isAutoinc() ? Value::null(Value::Type::Number) : seedValue(field, cell, m_now));
             }
@@ -222,8 +222,10 @@ void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *se
             for (int f = 0; f < table.schema.count(); ++f) {
                 const Field &field = table.schema.at(f);
                 if (field.isAutoinc() && t->value(recno, f).number() != double(field.autoincNext + r))
-                    fail(QStringLiteral("%1: row %2 got %3 = %4").arg(table.name).arg(r + 1).arg(field.name,
-                                                                                                   t->value(recno, f).debugString()));
+                    fail(QStringLiteral("%1: row %2 got %3 = %4")
+                             .arg(table.name)
+                             .arg(r + 1)
+                             .arg(field.name, t->value(recno, f).debugString()));
             }
         }
         m_report << QStringLiteral("table %1: %2 rows").arg(table.name).arg(rows);
@@ -276,7 +278,8 @@ void InstallationBuilder::buildTags(const QStringList &tables)
             for (const auto &[tag, expression] : tags) {
                 KeyFunction key = bindKey(expression, t->schema());
                 if (!key)
-                    fail(QStringLiteral("%1: the key %2 of tag %3 is not a field of the table").arg(table, expression, tag));
+                    fail(QStringLiteral("%1: the key %2 of tag %3 is not a field of the table")
+                             .arg(table, expression, tag));
                 t->addTag(tag, expression, key);
             }
             m_report << QStringLiteral("table %1: tags %2").arg(table, t->tagNames().join(QLatin1Char(' ')));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/schema_catalog.h"
+#include "core/schema/schema_catalog.h"
 
 #include <QDateTime>
 #include <QHash>

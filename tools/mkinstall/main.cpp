@@ -6,8 +6,8 @@
 
 #include "installation_builder.h"
 
-#include "core/login_admin.h"
-#include "core/login_password.h"
+#include "core/login/login_admin.h"
+#include "core/login/login_password.h"
 #include "platform/os/paths.h"
 
 #include <QCoreApplication>
@@ -50,9 +50,7 @@ int main(int argc, char **argv)
         const QString v09 = builder.basePath() + QLatin1Char('/')
             + remit::Paths::findEntry(builder.basePath(), QStringLiteral("v09.dbf"));
         switch (remit::ensureFirstAdministrator(v09, adminPassword)) {
-        case remit::FirstAdmin::Kept:
-            adminLine = QStringLiteral("administrator: kept as it is");
-            break;
+        case remit::FirstAdmin::Kept: adminLine = QStringLiteral("administrator: kept as it is"); break;
         case remit::FirstAdmin::Created:
         case remit::FirstAdmin::PasswordSet:
             adminLine = generated ? QStringLiteral("administrator %1: password %2 (shown this once)")

@@ -103,7 +103,10 @@ SeedFile SeedFile::parse(const QString &text, const QString &path)
     starts.removeFirst();
     for (int i = 0; i < records.size(); ++i) {
         if (records[i].size() != seed.columns.size())
-            fail(path, starts[i], QStringLiteral("%1 cells where the first line names %2").arg(records[i].size()).arg(seed.columns.size()));
+            fail(path, starts[i],
+                 QStringLiteral("%1 cells where the first line names %2")
+                     .arg(records[i].size())
+                     .arg(seed.columns.size()));
     }
     seed.rows = records;
     seed.lines = starts;

@@ -30,7 +30,8 @@ void requireFits(const Field &field, const QString &cell, double d)
 {
     const QString shown = QString::number(d, 'f', field.decimals);
     if (shown.size() > field.width)
-        refuse(field, cell, QStringLiteral("does not fit %1 characters with %2 decimals").arg(field.width).arg(field.decimals));
+        refuse(field, cell,
+               QStringLiteral("does not fit %1 characters with %2 decimals").arg(field.width).arg(field.decimals));
 }
 
 QDate parseDate(const Field &field, const QString &cell, const QDateTime &now)
@@ -95,8 +96,7 @@ Value seedValue(const Field &field, const QString &cell, const QDateTime &now)
         requireFits(field, cell, d);
         return Value(roundHalfAway(d, field.decimals), field.decimals);
     }
-    case 'B':
-        return Value(parseNumber(field, cell), field.decimals);
+    case 'B': return Value(parseNumber(field, cell), field.decimals);
     case 'I': {
         bool ok = false;
         const int i = cell.trimmed().toInt(&ok);
@@ -110,10 +110,8 @@ Value seedValue(const Field &field, const QString &cell, const QDateTime &now)
             refuse(field, cell, QStringLiteral("is too large an amount"));
         return Value::currency(qint64(std::llround(roundHalfAway(d, 4) * 10000.0)));
     }
-    case 'D':
-        return Value(parseDate(field, cell, now));
-    case 'T':
-        return Value(parseDateTime(field, cell, now));
+    case 'D': return Value(parseDate(field, cell, now));
+    case 'T': return Value(parseDateTime(field, cell, now));
     case 'L': {
         const QString t = cell.trimmed().toUpper();
         if (t == QLatin1String("T") || t == QLatin1String(".T.") || t == QLatin1String("Y"))

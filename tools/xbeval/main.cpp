@@ -8,15 +8,15 @@
 
 #include "xbeval/xbeval_output.h"
 
-#include "core/helper_procedures.h"
+#include "core/money/helper_procedures.h"
 #include "platform/os/paths.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/expr_binding.h"
-#include "platform/xbase/expression.h"
-#include "platform/xbase/function_registry.h"
-#include "platform/xbase/table.h"
-#include "platform/xbase/table_opener.h"
-#include "platform/xbase/vars.h"
+#include "platform/xbase/eval/expr_binding.h"
+#include "platform/xbase/eval/expression.h"
+#include "platform/xbase/eval/function_registry.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/data_session.h"
+#include "platform/xbase/session/table_opener.h"
+#include "platform/xbase/table/table.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QCoreApplication>

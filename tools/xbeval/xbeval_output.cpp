@@ -1,6 +1,6 @@
 #include "xbeval/xbeval_output.h"
 
-#include "platform/xbase/value_text.h"
+#include "platform/xbase/eval/value_text.h"
 
 namespace remit {
 

@@ -3,8 +3,8 @@
 // zipper extract ARCHIVE DIR          extract every member under DIR
 // zipper gz SOURCE TARGET             pack one file as a gzip stream at level 9
 // zipper gunzip SOURCE TARGET         unpack one gzip file
-#include "core/prompter.h"
-#include "core/zipper.h"
+#include "core/app/prompter.h"
+#include "core/archive/zipper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,11 +32,12 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: zipper pack ARCHIVE DIR [MASK...]\n"
-                         "       zipper list ARCHIVE\n"
-                         "       zipper extract ARCHIVE DIR\n"
-                         "       zipper gz SOURCE TARGET\n"
-                         "       zipper gunzip SOURCE TARGET\n");
+    std::fprintf(stderr,
+                 "usage: zipper pack ARCHIVE DIR [MASK...]\n"
+                 "       zipper list ARCHIVE\n"
+                 "       zipper extract ARCHIVE DIR\n"
+                 "       zipper gz SOURCE TARGET\n"
+                 "       zipper gunzip SOURCE TARGET\n");
     return 2;
 }
 

@@ -24,8 +24,8 @@ QString Paths::findEntry(const QString &dir, const QString &name)
     const QString direct = dir + u'/' + name;
     if (QFileInfo::exists(direct))
         return name;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                    QDir::Name);
+    const QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
@@ -47,7 +47,7 @@ QString Paths::resolve(const QString &path, bool mustExist) const
     bool existing = true;
     for (const QString &part : parts) {
         QString name = part;
-        if (part == u"." ) {
+        if (part == u".") {
             continue;
         }
         if (part == u"..") {

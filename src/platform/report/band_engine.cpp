@@ -2,9 +2,9 @@
 
 #include "platform/report/band_maker.h"
 #include "platform/report/report_variables.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/eval_context.h"
-#include "platform/xbase/vars.h"
+#include "platform/xbase/eval/eval_context.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QScopeGuard>
@@ -19,8 +19,8 @@ namespace {
 class Run {
 public:
     Run(const ReportLayout &layout, EvalContext &context, const QString &programDir, int pageTotal)
-        : m_layout(layout), m_ctx(context), m_maker(context, programDir), m_variables(layout.variables, context, m_maker),
-          m_pageTotal(pageTotal)
+        : m_layout(layout), m_ctx(context), m_maker(context, programDir),
+          m_variables(layout.variables, context, m_maker), m_pageTotal(pageTotal)
     {
         m_doc.page = layout.page;
         const QSizeF size = layout.page.orientedSize();
@@ -30,7 +30,9 @@ public:
         if (const ReportBand *footer = layout.band(BandKind::PageFooter))
             m_footerHeight = footer->height;
         if (m_bottom - m_top - m_footerHeight <= 0)
-            throw XbaseError(kInvalidLayoutError, QStringLiteral("Report file '%1' is invalid: the page footer leaves no room.").arg(layout.name));
+            throw XbaseError(
+                kInvalidLayoutError,
+                QStringLiteral("Report file '%1' is invalid: the page footer leaves no room.").arg(layout.name));
     }
 
     ReportDocument run()
@@ -77,7 +79,8 @@ private:
         if (!m_layout.cursor.isEmpty()) {
             if (m_ctx.session)
                 return &m_ctx.session->area(m_layout.cursor); // throws AliasNotFound
-            throw XbaseError(XbaseError::AliasNotFound, QStringLiteral("Alias '%1' is not found.").arg(m_layout.cursor.toUpper()));
+            throw XbaseError(XbaseError::AliasNotFound,
+                             QStringLiteral("Alias '%1' is not found.").arg(m_layout.cursor.toUpper()));
         }
         return m_ctx.currentArea();
     }
@@ -259,8 +262,9 @@ private:
             if (best > 0)
                 cut = best;
             if (room <= 0.5 || m_inPageTop) { // what tops every page must leave room for the rows
-                throw XbaseError(kInvalidLayoutError,
-                                 QStringLiteral("Report file '%1' is invalid: the page header leaves no room.").arg(m_layout.name));
+                throw XbaseError(
+                    kInvalidLayoutError,
+                    QStringLiteral("Report file '%1' is invalid: the page header leaves no room.").arg(m_layout.name));
             }
             put(made, from, cut);
             finishPage();
@@ -306,8 +310,8 @@ private:
     double m_y = 0;
     double m_bodyTop = 0; // where the rows begin on a page, under its page header
     int m_pageNo = 0;
-    int m_active = 0;       // groups whose header stands for the rows now printed
-    bool m_fresh = true;    // nothing but the page header on the page yet
+    int m_active = 0;    // groups whose header stands for the rows now printed
+    bool m_fresh = true; // nothing but the page header on the page yet
     bool m_headerDone = false;
     bool m_inPageTop = false; // placing the page header (and repeated group headers) of a new page
 };

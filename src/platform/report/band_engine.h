@@ -15,6 +15,7 @@ struct EvalContext;
 // expressions run, the caller's private variables stay in scope, and `_pageno` and `_pagetotal`
 // are the page number and the total (`pageTotal`, 0 when not yet known). The cursor's record
 // pointer and the selected area are as before when it returns.
-ReportDocument runLayout(const ReportLayout &layout, EvalContext &context, const QString &programDir, int pageTotal = 0);
+ReportDocument runLayout(const ReportLayout &layout, EvalContext &context, const QString &programDir,
+                         int pageTotal = 0);
 
 } // namespace remit

@@ -1,9 +1,9 @@
 #include "platform/report/band_maker.h"
 
-#include "platform/xbase/eval_context.h"
-#include "platform/xbase/expression.h"
-#include "platform/xbase/picture_format.h"
-#include "platform/xbase/value_text.h"
+#include "platform/xbase/eval/eval_context.h"
+#include "platform/xbase/eval/expression.h"
+#include "platform/xbase/eval/picture_format.h"
+#include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QImageReader>
@@ -37,12 +37,8 @@ MadeBand BandMaker::make(const ReportBand &band)
             continue;
         switch (e.kind) {
         case ElementKind::Text:
-        case ElementKind::Field:
-            makeText(e, made);
-            break;
-        case ElementKind::Picture:
-            made.ops.append(picture(e));
-            break;
+        case ElementKind::Field: makeText(e, made); break;
+        case ElementKind::Picture: made.ops.append(picture(e)); break;
         case ElementKind::Line:
         case ElementKind::Box:
             if (e.stretch)
@@ -117,7 +113,8 @@ DrawOp BandMaker::picture(const ReportElement &e)
     op.kind = DrawOp::Kind::Picture;
     op.image = reader.read();
     if (op.image.isNull())
-        throw XbaseError(kInvalidLayoutError, QStringLiteral("Picture '%1' cannot be read: %2.").arg(path, reader.errorString()));
+        throw XbaseError(kInvalidLayoutError,
+                         QStringLiteral("Picture '%1' cannot be read: %2.").arg(path, reader.errorString()));
     op.rect = QRectF(e.x, e.y, e.width, e.height);
     return op;
 }

@@ -24,12 +24,9 @@ QRectF toDevice(const QRectF &mm, double pxPerMm)
 Qt::Alignment alignment(TextAlign align)
 {
     switch (align) {
-    case TextAlign::Center:
-        return Qt::AlignHCenter;
-    case TextAlign::Right:
-        return Qt::AlignRight;
-    case TextAlign::Left:
-        break;
+    case TextAlign::Center: return Qt::AlignHCenter;
+    case TextAlign::Right: return Qt::AlignRight;
+    case TextAlign::Left: break;
     }
     return Qt::AlignLeft;
 }
@@ -64,7 +61,8 @@ void paintReportPage(QPainter &painter, const ReportPage &page, double dpi)
             QFont font = TextMeasure::qfont(op.font);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(r, int(alignment(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip), op.text);
+            painter.drawText(r, int(alignment(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+                             op.text);
             break;
         }
         case DrawOp::Kind::Line:
@@ -76,9 +74,7 @@ void paintReportPage(QPainter &painter, const ReportPage &page, double dpi)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r);
             break;
-        case DrawOp::Kind::Picture:
-            painter.drawImage(r, op.image);
-            break;
+        case DrawOp::Kind::Picture: painter.drawImage(r, op.image); break;
         }
     }
     painter.restore();
@@ -95,7 +91,8 @@ void writeReportPdf(const ReportDocument &doc, const QString &path, int first, i
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw XbaseError(XbaseError::AccessDenied, QStringLiteral("Cannot write file '%1': %2.").arg(path, file.errorString()));
+        throw XbaseError(XbaseError::AccessDenied,
+                         QStringLiteral("Cannot write file '%1': %2.").arg(path, file.errorString()));
     QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Варента"));

@@ -15,8 +15,8 @@ namespace remit {
 struct DrawOp {
     enum class Kind { Text, Line, Box, Picture };
     Kind kind = Kind::Text;
-    QRectF rect;       // Text: the line's box; Box and Picture: the frame; Line: from topLeft to bottomRight
-    QString text;      // one line, without a line break
+    QRectF rect;  // Text: the line's box; Box and Picture: the frame; Line: from topLeft to bottomRight
+    QString text; // one line, without a line break
     FontSpec font;
     TextAlign align = TextAlign::Left;
     double pen = 0.2;

@@ -2,7 +2,7 @@
 
 #include "platform/report/report_document.h"
 #include "platform/report/report_layout.h"
-#include "platform/xbase/eval_context.h"
+#include "platform/xbase/eval/eval_context.h"
 
 #include <QString>
 

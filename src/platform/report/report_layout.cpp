@@ -28,7 +28,8 @@ public:
         if (!doc.isObject())
             fail(QStringLiteral("the file holds no layout object"));
         const QJsonObject root = doc.object();
-        allow(root, {"name", "cursor", "page", "font", "variables", "groups", "bands", "comment"}, QStringLiteral("layout"));
+        allow(root, {"name", "cursor", "page", "font", "variables", "groups", "bands", "comment"},
+              QStringLiteral("layout"));
         ReportLayout layout;
         layout.name = root.value("name").toString();
         layout.cursor = root.value("cursor").toString();
@@ -52,7 +53,9 @@ public:
         }
         for (const ReportVariable &var : layout.variables) {
             if (var.reset == ResetAt::Group && (var.resetGroup < 1 || var.resetGroup > layout.groups.size()))
-                fail(QStringLiteral("variable %1 resets on group %2, which the layout lacks").arg(var.name).arg(var.resetGroup));
+                fail(QStringLiteral("variable %1 resets on group %2, which the layout lacks")
+                         .arg(var.name)
+                         .arg(var.resetGroup));
         }
         return layout;
     }
@@ -160,9 +163,11 @@ private:
         v.value = o.value("value").toString();
         v.initial = o.value("initial").toString();
         const QString calc = o.value("calculate").toString(QStringLiteral("none"));
-        static const QHash<QString, Calculation> calcs{{"none", Calculation::None}, {"sum", Calculation::Sum},
-                                                      {"count", Calculation::Count}, {"min", Calculation::Min},
-                                                      {"max", Calculation::Max}};
+        static const QHash<QString, Calculation> calcs{{"none", Calculation::None},
+                                                       {"sum", Calculation::Sum},
+                                                       {"count", Calculation::Count},
+                                                       {"min", Calculation::Min},
+                                                       {"max", Calculation::Max}};
         if (!calcs.contains(calc))
             fail(QStringLiteral("variable %1: calculate \"%2\" is not none, sum, count, min or max").arg(v.name, calc));
         v.calculation = calcs.value(calc);
@@ -207,12 +212,15 @@ private:
 
     ReportBand band(const QJsonObject &o, const QString &where) const
     {
-        static const QHash<QString, BandKind> kinds{{"title", BandKind::Title}, {"pageHeader", BandKind::PageHeader},
-                                                    {"detail", BandKind::Detail}, {"summary", BandKind::Summary},
+        static const QHash<QString, BandKind> kinds{{"title", BandKind::Title},
+                                                    {"pageHeader", BandKind::PageHeader},
+                                                    {"detail", BandKind::Detail},
+                                                    {"summary", BandKind::Summary},
                                                     {"pageFooter", BandKind::PageFooter}};
         const QString type = o.value("type").toString();
         if (!kinds.contains(type))
-            fail(QStringLiteral("band type \"%1\" in %2 is not title, pageHeader, detail, summary or pageFooter").arg(type, where));
+            fail(QStringLiteral("band type \"%1\" in %2 is not title, pageHeader, detail, summary or pageFooter")
+                     .arg(type, where));
         return bandBody(o, kinds.value(type), type);
     }
 
@@ -232,11 +240,14 @@ private:
 
     ReportElement element(const QJsonObject &o, const QString &where) const
     {
-        allow(o, {"type", "x", "y", "width", "height", "text", "expression", "picture", "file", "printWhen", "font",
-                  "align", "wrap", "stretch", "keepBlanks", "pen", "comment"},
+        allow(o,
+              {"type", "x", "y", "width", "height", "text", "expression", "picture", "file", "printWhen", "font",
+               "align", "wrap", "stretch", "keepBlanks", "pen", "comment"},
               where);
-        static const QHash<QString, ElementKind> kinds{{"text", ElementKind::Text}, {"field", ElementKind::Field},
-                                                       {"line", ElementKind::Line}, {"box", ElementKind::Box},
+        static const QHash<QString, ElementKind> kinds{{"text", ElementKind::Text},
+                                                       {"field", ElementKind::Field},
+                                                       {"line", ElementKind::Line},
+                                                       {"box", ElementKind::Box},
                                                        {"picture", ElementKind::Picture}};
         const QString type = o.value("type").toString();
         if (!kinds.contains(type))

@@ -31,10 +31,10 @@ struct ReportElement {
     QString printWhen;  // printed only while this is true (empty: always)
     FontSpec font;
     TextAlign align = TextAlign::Left;
-    bool wrap = false;    // long texts break into lines inside the width
-    bool stretch = false; // the element (and its band) grows to hold every line
+    bool wrap = false;       // long texts break into lines inside the width
+    bool stretch = false;    // the element (and its band) grows to hold every line
     bool keepBlanks = false; // lines printed exactly, blanks and all (a fixed-layout text)
-    double pen = 0.2;     // line and box width
+    double pen = 0.2;        // line and box width
 };
 
 enum class BandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };

@@ -15,7 +15,8 @@ struct EvalContext;
 class ReportVariables {
 public:
     ReportVariables(const QList<ReportVariable> &variables, EvalContext &context, BandMaker &maker)
-        : m_variables(variables), m_ctx(context), m_maker(maker) {}
+        : m_variables(variables), m_ctx(context), m_maker(maker)
+    {}
 
     // `group` counts from 1 (the outermost); a reset of a group resets the variables of the groups
     // inside it too.

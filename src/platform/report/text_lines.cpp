@@ -59,7 +59,8 @@ double TextMeasure::textWidth(const FontSpec &font, const QString &text) const
     return QFontMetricsF(qfont(font), &m->reference).horizontalAdvance(text) / kPxPerMm;
 }
 
-QStringList TextMeasure::lines(const FontSpec &font, const QString &text, double width, bool wrap, bool keepBlanks) const
+QStringList TextMeasure::lines(const FontSpec &font, const QString &text, double width, bool wrap,
+                               bool keepBlanks) const
 {
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

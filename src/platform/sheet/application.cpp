@@ -23,8 +23,8 @@ css::beans::PropertyValue prop(const char *name, const css::uno::Any &value)
     return p;
 }
 
-std::shared_ptr<WorkbookData> load(const std::shared_ptr<ApplicationData> &app, const OUString &url,
-                                   bool asTemplate, bool readOnly, const QString &what)
+std::shared_ptr<WorkbookData> load(const std::shared_ptr<ApplicationData> &app, const OUString &url, bool asTemplate,
+                                   bool readOnly, const QString &what)
 {
     std::vector<css::beans::PropertyValue> args = {
         prop("Hidden", css::uno::Any(true)),
@@ -40,8 +40,9 @@ std::shared_ptr<WorkbookData> load(const std::shared_ptr<ApplicationData> &app, 
     data->app = app;
     data->doc = unoCall("open workbook", [&] {
         css::uno::Reference<css::frame::XComponentLoader> loader(app->office->desktop, css::uno::UNO_QUERY_THROW);
-        auto component = loader->loadComponentFromURL(url, OUString("_blank"), 0,
-                                                      css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        auto component = loader->loadComponentFromURL(
+            url, OUString("_blank"), 0,
+            css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
         css::uno::Reference<css::sheet::XSpreadsheetDocument> doc(component, css::uno::UNO_QUERY);
         if (!doc.is()) {
             if (css::uno::Reference<css::lang::XComponent> other{component, css::uno::UNO_QUERY}; other.is())

@@ -39,8 +39,8 @@ QString a1Address(const CellRect &rect)
 
 bool parseA1(const QString &text, CellRect &rect)
 {
-    static const QRegularExpression cells(QStringLiteral(
-        "^\\$?([A-Za-z]{1,3})\\$?(\\d+)(?::\\$?([A-Za-z]{1,3})\\$?(\\d+))?$"));
+    static const QRegularExpression cells(
+        QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d+)(?::\\$?([A-Za-z]{1,3})\\$?(\\d+))?$"));
     static const QRegularExpression columns(QStringLiteral("^\\$?([A-Za-z]{1,3}):\\$?([A-Za-z]{1,3})$"));
     static const QRegularExpression rows(QStringLiteral("^\\$?(\\d+):\\$?(\\d+)$"));
     const QString t = text.trimmed();

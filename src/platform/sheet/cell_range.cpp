@@ -50,12 +50,9 @@ Any toAny(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return Any(v.toDouble());
-    case QMetaType::Bool:
-        return Any(v.toBool() ? 1.0 : 0.0);
-    case QMetaType::QDate:
-        return v.toDate().isValid() ? Any(double(serialEpoch.daysTo(v.toDate()))) : Any(OUString());
+    case QMetaType::ULongLong: return Any(v.toDouble());
+    case QMetaType::Bool: return Any(v.toBool() ? 1.0 : 0.0);
+    case QMetaType::QDate: return v.toDate().isValid() ? Any(double(serialEpoch.daysTo(v.toDate()))) : Any(OUString());
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
         if (!t.isValid())
@@ -146,7 +143,8 @@ void CellRange::setValues(const Block &rows)
     if (width == 0)
         return;
     if (rows.size() > d->rect.rows || width > d->rect.columns)
-        throw SheetError(QStringLiteral("setValues: a block of %1x%2 does not fit %3").arg(rows.size()).arg(width).arg(address()));
+        throw SheetError(
+            QStringLiteral("setValues: a block of %1x%2 does not fit %3").arg(rows.size()).arg(width).arg(address()));
     unoCall("setValues", [&] {
         d->sheet->book->requireOpen();
         Sequence<Sequence<Any>> data(sal_Int32(rows.size()));
@@ -154,7 +152,8 @@ void CellRange::setValues(const Block &rows)
         for (qsizetype r = 0; r < rows.size(); ++r) {
             const QVariantList &row = rows[r];
             if (row.size() != width)
-                throw SheetError(QStringLiteral("setValues: row %1 has %2 values, not %3").arg(r + 1).arg(row.size()).arg(width));
+                throw SheetError(
+                    QStringLiteral("setValues: row %1 has %2 values, not %3").arg(r + 1).arg(row.size()).arg(width));
             Sequence<Any> line(width);
             auto *cells = line.getArray();
             for (int c = 0; c < width; ++c)
@@ -189,9 +188,10 @@ QVariant CellRange::value() const
     return unoCall("value", [&] {
         d->sheet->book->requireOpen();
         auto cell = d->range->getCellByPosition(0, 0);
-        const Block b = CellRange(std::make_shared<RangeData>(RangeData{d->sheet, CellRect{d->rect.row, d->rect.column, 1, 1},
-                                                                          Reference<css::table::XCellRange>(cell, UNO_QUERY_THROW)}))
-                            .values();
+        const Block b =
+            CellRange(std::make_shared<RangeData>(RangeData{d->sheet, CellRect{d->rect.row, d->rect.column, 1, 1},
+                                                            Reference<css::table::XCellRange>(cell, UNO_QUERY_THROW)}))
+                .values();
         return b.isEmpty() || b.first().isEmpty() ? QVariant() : b.first().first();
     });
 }
@@ -232,7 +232,8 @@ void CellRange::clearContents()
     unoCall("clearContents", [&] {
         d->sheet->book->requireOpen();
         using namespace css::sheet::CellFlags;
-        Reference<css::sheet::XSheetOperation>(d->range, UNO_QUERY_THROW)->clearContents(VALUE | DATETIME | STRING | FORMULA);
+        Reference<css::sheet::XSheetOperation>(d->range, UNO_QUERY_THROW)
+            ->clearContents(VALUE | DATETIME | STRING | FORMULA);
     });
 }
 
@@ -242,7 +243,8 @@ void CellRange::clear()
         d->sheet->book->requireOpen();
         using namespace css::sheet::CellFlags;
         Reference<css::sheet::XSheetOperation>(d->range, UNO_QUERY_THROW)
-            ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES | EDITATTR | FORMATTED);
+            ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES | EDITATTR
+                            | FORMATTED);
         Reference<css::util::XMergeable>(d->range, UNO_QUERY_THROW)->merge(false);
     });
 }
@@ -262,7 +264,8 @@ void CellRange::setNumberFormat(const QString &code)
 {
     unoCall("setNumberFormat", [&] {
         d->sheet->book->requireOpen();
-        auto formats = Reference<css::util::XNumberFormatsSupplier>(d->sheet->book->doc, UNO_QUERY_THROW)->getNumberFormats();
+        auto formats =
+            Reference<css::util::XNumberFormatsSupplier>(d->sheet->book->doc, UNO_QUERY_THROW)->getNumberFormats();
         // An empty locale keeps the code as written (en-US would put a [$-409] prefix on it).
         const css::lang::Locale locale;
         sal_Int32 key = formats->queryKey(toOU(code), locale, false);
@@ -277,7 +280,8 @@ QString CellRange::numberFormat() const
     return unoCall("numberFormat", [&] {
         sal_Int32 key = 0;
         props(*d)->getPropertyValue("NumberFormat") >>= key;
-        auto formats = Reference<css::util::XNumberFormatsSupplier>(d->sheet->book->doc, UNO_QUERY_THROW)->getNumberFormats();
+        auto formats =
+            Reference<css::util::XNumberFormatsSupplier>(d->sheet->book->doc, UNO_QUERY_THROW)->getNumberFormats();
         OUString code;
         formats->getByKey(key)->getPropertyValue("FormatString") >>= code;
         return fromOU(code);
@@ -295,11 +299,14 @@ void CellRange::setFont(const Font &font)
         if (font.size)
             p->setPropertyValue("CharHeight", Any(float(*font.size)));
         if (font.bold)
-            p->setPropertyValue("CharWeight", Any(*font.bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
+            p->setPropertyValue("CharWeight",
+                                Any(*font.bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
         if (font.italic)
-            p->setPropertyValue("CharPosture", Any(*font.italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE));
+            p->setPropertyValue("CharPosture",
+                                Any(*font.italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE));
         if (font.underline)
-            p->setPropertyValue("CharUnderline", Any(*font.underline ? css::awt::FontUnderline::SINGLE : css::awt::FontUnderline::NONE));
+            p->setPropertyValue("CharUnderline",
+                                Any(*font.underline ? css::awt::FontUnderline::SINGLE : css::awt::FontUnderline::NONE));
         if (font.color)
             p->setPropertyValue("CharColor", Any(rgb(*font.color)));
     });
@@ -375,15 +382,15 @@ void CellRange::setAlignment(HAlign horizontal, VAlign vertical)
 {
     unoCall("setAlignment", [&] {
         using css::table::CellHoriJustify;
-        const CellHoriJustify h = horizontal == HAlign::Left     ? css::table::CellHoriJustify_LEFT
-                                : horizontal == HAlign::Center   ? css::table::CellHoriJustify_CENTER
-                                : horizontal == HAlign::Right    ? css::table::CellHoriJustify_RIGHT
-                                : horizontal == HAlign::Justify  ? css::table::CellHoriJustify_BLOCK
-                                                                 : css::table::CellHoriJustify_STANDARD;
-        const sal_Int32 v = vertical == VAlign::Top      ? css::table::CellVertJustify2::TOP
-                          : vertical == VAlign::Center   ? css::table::CellVertJustify2::CENTER
-                          : vertical == VAlign::Bottom   ? css::table::CellVertJustify2::BOTTOM
-                                                         : css::table::CellVertJustify2::STANDARD;
+        const CellHoriJustify h = horizontal == HAlign::Left ? css::table::CellHoriJustify_LEFT
+            : horizontal == HAlign::Center                   ? css::table::CellHoriJustify_CENTER
+            : horizontal == HAlign::Right                    ? css::table::CellHoriJustify_RIGHT
+            : horizontal == HAlign::Justify                  ? css::table::CellHoriJustify_BLOCK
+                                                             : css::table::CellHoriJustify_STANDARD;
+        const sal_Int32 v = vertical == VAlign::Top ? css::table::CellVertJustify2::TOP
+            : vertical == VAlign::Center            ? css::table::CellVertJustify2::CENTER
+            : vertical == VAlign::Bottom            ? css::table::CellVertJustify2::BOTTOM
+                                                    : css::table::CellVertJustify2::STANDARD;
         auto p = props(*d);
         p->setPropertyValue("HoriJustify", Any(h));
         p->setPropertyValue("VertJustify", Any(v));

@@ -29,8 +29,16 @@ struct Font {
 enum class HAlign { General, Left, Center, Right, Justify };
 enum class VAlign { Standard, Top, Center, Bottom };
 
-enum BorderEdge { EdgeLeft = 1, EdgeTop = 2, EdgeRight = 4, EdgeBottom = 8, EdgeInnerHorizontal = 16, EdgeInnerVertical = 32,
-                  EdgeOutline = 15, EdgeAll = 63 };
+enum BorderEdge {
+    EdgeLeft = 1,
+    EdgeTop = 2,
+    EdgeRight = 4,
+    EdgeBottom = 8,
+    EdgeInnerHorizontal = 16,
+    EdgeInnerVertical = 32,
+    EdgeOutline = 15,
+    EdgeAll = 63
+};
 
 class CellRange {
 public:
@@ -46,7 +54,7 @@ public:
     void setValues(const Block &rows);
     // The values as shown, formulas as their results; empty cells are null, numbers double.
     Block values() const;
-    QVariant value() const; // the top-left cell
+    QVariant value() const;               // the top-left cell
     void setValue(const QVariant &value); // every cell of the range gets it
     // An Excel formula in A1 notation with English function names and "," between arguments
     // (the leading "=" optional), written into every cell of the range with its relative
@@ -66,7 +74,7 @@ public:
     void setNumberFormat(const QString &code); // office format codes: "0.00", "DD.MM.YYYY", "@"
     QString numberFormat() const;
     void setFont(const Font &font);
-    Font font() const; // of the top-left cell
+    Font font() const;                       // of the top-left cell
     void setBackground(const QColor &color); // invalid colour: none
     void setBorders(int edges, double widthPt = 0.75, const QColor &color = Qt::black);
     void clearBorders();

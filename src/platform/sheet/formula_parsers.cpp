@@ -19,8 +19,8 @@ css::uno::Reference<css::sheet::XFormulaParser> excelParser(WorkbookData &book, 
     if (slot.is())
         return slot;
     Reference<css::lang::XMultiServiceFactory> factory(book.doc, UNO_QUERY_THROW);
-    Reference<css::sheet::XFormulaOpCodeMapper> mapper(factory->createInstance("com.sun.star.sheet.FormulaOpCodeMapper"),
-                                                       UNO_QUERY_THROW);
+    Reference<css::sheet::XFormulaOpCodeMapper> mapper(
+        factory->createInstance("com.sun.star.sheet.FormulaOpCodeMapper"), UNO_QUERY_THROW);
     const auto map = mapper->getAvailableMappings(css::sheet::FormulaLanguage::XL_ENGLISH,
                                                   css::sheet::FormulaMapGroup::ALL_EXCEPT_SPECIAL);
     slot.set(factory->createInstance("com.sun.star.sheet.FormulaParser"), UNO_QUERY_THROW);

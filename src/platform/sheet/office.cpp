@@ -2,28 +2,28 @@
 
 #include "platform/sheet/uno_bridge.h"
 
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 
 #include <QDir>
-#include <QFileInfo>
-#include <QUrl>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,16 +168,25 @@ void launch(OfficeConnection &c)
 {
     const QString soffice = QString::fromLatin1(programDir) + QStringLiteral("/soffice");
     if (!QFile::exists(soffice))
-        throw SheetError(QStringLiteral("office start: %1 is missing (scripts/setup installs LibreOffice)").arg(soffice));
+        throw SheetError(
+            QStringLiteral("office start: %1 is missing (scripts/setup installs LibreOffice)").arg(soffice));
     QByteArray tmpl = QDir::temp().filePath(QStringLiteral("remit-office-XXXXXX")).toLocal8Bit();
     if (!::mkdtemp(tmpl.data()))
         throw SheetError(QStringLiteral("office start: cannot create a profile directory"));
     c.baseDir = QString::fromLocal8Bit(tmpl);
     QDir(c.baseDir).mkpath(QStringLiteral("home"));
-    c.pipeName = QStringLiteral("remit_office_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    c.pipeName = QStringLiteral("remit_office_%1_%2")
+                     .arg(::getpid())
+                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const std::vector<std::string> args = {
-        soffice.toStdString(), "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck",
-        "--nodefault", "--nofirststartwizard",
+        soffice.toStdString(),
+        "--headless",
+        "--invisible",
+        "--nologo",
+        "--norestore",
+        "--nolockcheck",
+        "--nodefault",
+        "--nofirststartwizard",
         "-env:UserInstallation=" + QUrl::fromLocalFile(c.baseDir + QStringLiteral("/profile")).toString().toStdString(),
         "--accept=pipe,name=" + c.pipeName.toStdString() + ";urp;StarOffice.ComponentContext"};
     c.pid = spawn(args, officeEnvironment(c.baseDir + QStringLiteral("/home")), 0, -1);
@@ -268,7 +277,8 @@ void Office::ensureRunning()
     if (!shared.isEmpty()) {
         QFile file(QDir(QString::fromLocal8Bit(shared)).filePath(stateFileName()));
         if (!file.open(QIODevice::ReadOnly))
-            throw SheetError(QStringLiteral("office connect: no shared office state in %1").arg(QString::fromLocal8Bit(shared)));
+            throw SheetError(
+                QStringLiteral("office connect: no shared office state in %1").arg(QString::fromLocal8Bit(shared)));
         for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("pipe=")))
                 c->pipeName = line.mid(5);
@@ -298,7 +308,8 @@ void Office::ensureRunning()
         }
         const pid_t pid = c->pid;
         try {
-            c->context = resolve(c->pipeName, connectTimeoutMs, [pid] { return ::waitpid(pid, nullptr, WNOHANG) == 0; });
+            c->context =
+                resolve(c->pipeName, connectTimeoutMs, [pid] { return ::waitpid(pid, nullptr, WNOHANG) == 0; });
         } catch (...) {
             ::kill(-c->group, SIGKILL);
             ::waitpid(c->pid, nullptr, 0);
@@ -385,8 +396,7 @@ void Office::stopDetached(const QString &dir)
             auto context = resolve(pipe, 2000, [group] { return groupAlive(group); });
             politeTerminate(css::frame::Desktop::create(context));
         } catch (const std::exception &) {
-        } catch (const css::uno::Exception &) {
-        }
+        } catch (const css::uno::Exception &) {}
         killGroup(group, 5000);
     }
     if (!base.isEmpty() && base.contains(QLatin1String("remit-office-")))

@@ -33,8 +33,7 @@ inline QString fromOU(const OUString &text)
 }
 
 // Runs `work` and turns a UNO exception into a SheetError naming `what`.
-template <typename F>
-auto unoCall(const char *what, F &&work) -> decltype(work())
+template<typename F> auto unoCall(const char *what, F &&work) -> decltype(work())
 {
     try {
         return work();
@@ -45,13 +44,13 @@ auto unoCall(const char *what, F &&work) -> decltype(work())
 
 // A running office as this process sees it.
 struct OfficeConnection {
-    pid_t pid = 0;       // the office's first process, when this process started it
-    pid_t group = 0;     // its process group
-    pid_t watchdog = 0;  // the process that kills the group should this one vanish
+    pid_t pid = 0;         // the office's first process, when this process started it
+    pid_t group = 0;       // its process group
+    pid_t watchdog = 0;    // the process that kills the group should this one vanish
     int watchdogPipe = -1; // its pipe's write end, held by this process alone
     QString pipeName;
-    QString baseDir;     // holds the profile and HOME
-    bool owned = false;  // started here (and so stopped here)
+    QString baseDir;    // holds the profile and HOME
+    bool owned = false; // started here (and so stopped here)
     css::uno::Reference<css::uno::XComponentContext> context;
     css::uno::Reference<css::frame::XDesktop2> desktop;
 };

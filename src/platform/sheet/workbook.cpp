@@ -5,13 +5,13 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 
 #include <QFile>
 #include <QFileInfo>
@@ -203,7 +203,7 @@ void Workbook::saveAs(const QString &path, FileFormat format)
     unoCall("saveAs", [&] {
         d->requireOpen();
         const char *filter = format == FileFormat::Xlsx ? "Calc MS Excel 2007 XML"
-                           : format == FileFormat::Ods  ? "calc8"
+            : format == FileFormat::Ods                 ? "calc8"
                                                         : "MS Excel 97";
         css::beans::PropertyValue args[2];
         args[0].Name = "FilterName";

@@ -14,22 +14,20 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/drawing/XShapes.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
-#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XDatabaseRange.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
@@ -38,6 +36,8 @@
 #include <com/sun/star/sheet/XSheetAnnotations.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSheetOutline.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XUnnamedDatabaseRanges.hpp>
@@ -96,15 +96,15 @@ css::table::CellAddress cellAddress(const SheetData &d, int row, int column)
 Reference<css::beans::XPropertySet> rowsOf(const SheetData &d, int row, int count)
 {
     auto range = officeRange(d, CellRect{row, 1, count, 1});
-    return Reference<css::beans::XPropertySet>(Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getRows(),
-                                               UNO_QUERY_THROW);
+    return Reference<css::beans::XPropertySet>(
+        Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getRows(), UNO_QUERY_THROW);
 }
 
 Reference<css::beans::XPropertySet> columnsOf(const SheetData &d, int column, int count)
 {
     auto range = officeRange(d, CellRect{1, column, 1, count});
-    return Reference<css::beans::XPropertySet>(Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns(),
-                                               UNO_QUERY_THROW);
+    return Reference<css::beans::XPropertySet>(
+        Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
 }
 
 Reference<css::beans::XPropertySet> pageStyle(const SheetData &d)
@@ -122,7 +122,8 @@ sal_Int32 defaultTextColor(const SheetData &d)
     try {
         auto families = Reference<css::style::XStyleFamiliesSupplier>(d.book->doc, UNO_QUERY_THROW)->getStyleFamilies();
         Reference<css::container::XNameAccess> cells(families->getByName("CellStyles"), UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet>(cells->getByName("Default"), UNO_QUERY_THROW)->getPropertyValue("CharColor") >>= color;
+        Reference<css::beans::XPropertySet>(cells->getByName("Default"), UNO_QUERY_THROW)
+            ->getPropertyValue("CharColor") >>= color;
     } catch (const css::uno::Exception &) {
         color = 0;
     }
@@ -159,7 +160,8 @@ void repeatAt(const SheetData &d, const CellRect &source, int row, int column, i
 
 void clearComments(const SheetData &d, const CellRect &rect)
 {
-    Reference<css::sheet::XSheetOperation>(officeRange(d, rect), UNO_QUERY_THROW)->clearContents(css::sheet::CellFlags::ANNOTATION);
+    Reference<css::sheet::XSheetOperation>(officeRange(d, rect), UNO_QUERY_THROW)
+        ->clearContents(css::sheet::CellFlags::ANNOTATION);
 }
 
 OUString contentProperty(HeaderPart part, bool left)
@@ -171,7 +173,9 @@ OUString contentProperty(HeaderPart part, bool left)
 
 Reference<css::text::XText> partText(const Reference<css::sheet::XHeaderFooterContent> &content, HeaderPos pos)
 {
-    return pos == HeaderPos::Left ? content->getLeftText() : pos == HeaderPos::Center ? content->getCenterText() : content->getRightText();
+    return pos == HeaderPos::Left  ? content->getLeftText()
+        : pos == HeaderPos::Center ? content->getCenterText()
+                                   : content->getRightText();
 }
 
 Reference<css::container::XIndexAccess> drawPage(const SheetData &d)
@@ -314,7 +318,9 @@ void Worksheet::insertColumns(int column, int count)
         return;
     unoCall("insertColumns", [&] {
         d->book->requireOpen();
-        Reference<css::table::XColumnRowRange>(d->sheet, UNO_QUERY_THROW)->getColumns()->insertByIndex(column - 1, count);
+        Reference<css::table::XColumnRowRange>(d->sheet, UNO_QUERY_THROW)
+            ->getColumns()
+            ->insertByIndex(column - 1, count);
     });
 }
 
@@ -324,7 +330,9 @@ void Worksheet::deleteColumns(int column, int count)
         return;
     unoCall("deleteColumns", [&] {
         d->book->requireOpen();
-        Reference<css::table::XColumnRowRange>(d->sheet, UNO_QUERY_THROW)->getColumns()->removeByIndex(column - 1, count);
+        Reference<css::table::XColumnRowRange>(d->sheet, UNO_QUERY_THROW)
+            ->getColumns()
+            ->removeByIndex(column - 1, count);
     });
 }
 
@@ -370,13 +378,14 @@ void Worksheet::autofitColumns(int column, int count)
     // so the visible ones are fitted run by run.
     unoCall("autofitColumns", [&] {
         auto range = officeRange(*d, CellRect{1, column, 1, count});
-        Reference<css::container::XIndexAccess> columns(Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns(),
-                                                        UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> columns(
+            Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
         int runStart = -1;
         for (int i = 0; i <= count; ++i) {
             bool visible = false;
             if (i < count)
-                Reference<css::beans::XPropertySet>(columns->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("IsVisible") >>= visible;
+                Reference<css::beans::XPropertySet>(columns->getByIndex(i), UNO_QUERY_THROW)
+                    ->getPropertyValue("IsVisible") >>= visible;
             if (visible && runStart < 0)
                 runStart = i;
             if (!visible && runStart >= 0) {
@@ -461,7 +470,8 @@ void Worksheet::copyFormats(const CellRect &source, const CellRect &target)
             repeatAt(*d, source, target.row, target.column, whole);
         const int rest = target.rows - whole * source.rows;
         if (rest > 0)
-            copy(CellRect{source.row, source.column, rest, source.columns}, target.row + whole * source.rows, target.column);
+            copy(CellRect{source.row, source.column, rest, source.columns}, target.row + whole * source.rows,
+                 target.column);
         Reference<css::sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
         // Formulas go back run by run down each column, so that no value cell is read again as input.
         for (int c = 0; c < source.columns; ++c) {
@@ -517,7 +527,8 @@ void Worksheet::showOutlineLevel(int level, bool rows)
     unoCall("showOutlineLevel", [&] {
         d->book->requireOpen();
         Reference<css::sheet::XSheetOutline>(d->sheet, UNO_QUERY_THROW)
-            ->showLevel(sal_Int16(level), rows ? css::table::TableOrientation_ROWS : css::table::TableOrientation_COLUMNS);
+            ->showLevel(sal_Int16(level),
+                        rows ? css::table::TableOrientation_ROWS : css::table::TableOrientation_COLUMNS);
     });
 }
 
@@ -548,7 +559,8 @@ void Worksheet::setAutoFilter(const CellRect &rect)
 {
     unoCall("setAutoFilter", [&] {
         Reference<css::beans::XPropertySet> docProps(d->book->doc, UNO_QUERY_THROW);
-        Reference<css::sheet::XUnnamedDatabaseRanges> ranges(docProps->getPropertyValue("UnnamedDatabaseRanges"), UNO_QUERY_THROW);
+        Reference<css::sheet::XUnnamedDatabaseRanges> ranges(docProps->getPropertyValue("UnnamedDatabaseRanges"),
+                                                             UNO_QUERY_THROW);
         ranges->setByTable(officeAddress(*d, rect));
         Reference<css::beans::XPropertySet> db(ranges->getByTable(sheetIndex(*d)), UNO_QUERY_THROW);
         db->setPropertyValue("AutoFilter", Any(true));
@@ -559,12 +571,14 @@ bool Worksheet::hasAutoFilter() const
 {
     return unoCall("hasAutoFilter", [&] {
         Reference<css::beans::XPropertySet> docProps(d->book->doc, UNO_QUERY_THROW);
-        Reference<css::sheet::XUnnamedDatabaseRanges> ranges(docProps->getPropertyValue("UnnamedDatabaseRanges"), UNO_QUERY_THROW);
+        Reference<css::sheet::XUnnamedDatabaseRanges> ranges(docProps->getPropertyValue("UnnamedDatabaseRanges"),
+                                                             UNO_QUERY_THROW);
         const sal_Int16 index = sheetIndex(*d);
         if (!ranges->hasByTable(index))
             return false;
         bool on = false;
-        Reference<css::beans::XPropertySet>(ranges->getByTable(index), UNO_QUERY_THROW)->getPropertyValue("AutoFilter") >>= on;
+        Reference<css::beans::XPropertySet>(ranges->getByTable(index), UNO_QUERY_THROW)
+            ->getPropertyValue("AutoFilter") >>= on;
         return on;
     });
 }
@@ -655,7 +669,8 @@ void Worksheet::addTextBox(const QString &text, const CellRect &rect)
     unoCall("addTextBox", [&] {
         d->book->requireOpen();
         Reference<css::lang::XMultiServiceFactory> factory(d->book->doc, UNO_QUERY_THROW);
-        Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
+        Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"),
+                                              UNO_QUERY_THROW);
         Reference<css::drawing::XShapes>(drawPage(*d), UNO_QUERY_THROW)->add(shape);
         const auto area = cellArea(*d, rect);
         shape->setPosition(css::awt::Point(area.X, area.Y));
@@ -679,7 +694,8 @@ void Worksheet::addPicture(const QString &file, const CellRect &rect)
         if (!graphic.is())
             throw SheetError(QStringLiteral("addPicture: %1 is not a picture").arg(file));
         Reference<css::lang::XMultiServiceFactory> factory(d->book->doc, UNO_QUERY_THROW);
-        Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"), UNO_QUERY_THROW);
+        Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                                              UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> p(shape, UNO_QUERY_THROW);
         p->setPropertyValue("Graphic", Any(graphic));
         Reference<css::drawing::XShapes>(drawPage(*d), UNO_QUERY_THROW)->add(shape);
@@ -687,7 +703,8 @@ void Worksheet::addPicture(const QString &file, const CellRect &rect)
         shape->setPosition(css::awt::Point(area.X, area.Y));
         shape->setSize(css::awt::Size(area.Width, area.Height));
         // Anchored to its cell, so that it moves and sizes with it.
-        p->setPropertyValue("Anchor", Any(officeRange(*d, CellRect{rect.row, rect.column, 1, 1})->getCellByPosition(0, 0)));
+        p->setPropertyValue("Anchor",
+                            Any(officeRange(*d, CellRect{rect.row, rect.column, 1, 1})->getCellByPosition(0, 0)));
         p->setPropertyValue("ResizeWithCell", Any(true));
     });
 }
@@ -698,7 +715,8 @@ int Worksheet::pictureCount() const
         auto page = drawPage(*d);
         int n = 0;
         for (sal_Int32 i = 0; i < page->getCount(); ++i)
-            if (shapeType(Reference<css::drawing::XShape>(page->getByIndex(i), UNO_QUERY)).endsWith("GraphicObjectShape"))
+            if (shapeType(Reference<css::drawing::XShape>(page->getByIndex(i), UNO_QUERY))
+                    .endsWith("GraphicObjectShape"))
                 ++n;
         return n;
     });
@@ -714,16 +732,20 @@ void Worksheet::addChart(const QString &name, ChartKind kind, const CellRect &da
                              labelsInFirstColumn);
         Reference<css::table::XTableChart> chart(charts->getByName(toOU(name)), UNO_QUERY_THROW);
         Reference<css::chart::XChartDocument> doc(
-            Reference<css::document::XEmbeddedObjectSupplier>(chart, UNO_QUERY_THROW)->getEmbeddedObject(), UNO_QUERY_THROW);
+            Reference<css::document::XEmbeddedObjectSupplier>(chart, UNO_QUERY_THROW)->getEmbeddedObject(),
+            UNO_QUERY_THROW);
         Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
-        Reference<css::chart::XDiagram> diagram(factory->createInstance(OUString::createFromAscii(diagramService(kind))), UNO_QUERY_THROW);
+        Reference<css::chart::XDiagram> diagram(
+            factory->createInstance(OUString::createFromAscii(diagramService(kind))), UNO_QUERY_THROW);
         doc->setDiagram(diagram);
         if (kind == ChartKind::Bar || kind == ChartKind::Column)
-            Reference<css::beans::XPropertySet>(diagram, UNO_QUERY_THROW)->setPropertyValue("Vertical", Any(kind == ChartKind::Bar));
+            Reference<css::beans::XPropertySet>(diagram, UNO_QUERY_THROW)
+                ->setPropertyValue("Vertical", Any(kind == ChartKind::Bar));
         Reference<css::beans::XPropertySet> docProps(doc, UNO_QUERY_THROW);
         docProps->setPropertyValue("HasMainTitle", Any(!title.isEmpty()));
         if (!title.isEmpty())
-            Reference<css::beans::XPropertySet>(doc->getTitle(), UNO_QUERY_THROW)->setPropertyValue("String", Any(toOU(title)));
+            Reference<css::beans::XPropertySet>(doc->getTitle(), UNO_QUERY_THROW)
+                ->setPropertyValue("String", Any(toOU(title)));
     });
 }
 
@@ -773,7 +795,8 @@ QString Worksheet::headerText(HeaderPart part, HeaderPos pos) const
         style->getPropertyValue(part == HeaderPart::Header ? OUString("HeaderIsOn") : OUString("FooterIsOn")) >>= on;
         if (!on)
             return QString();
-        Reference<css::sheet::XHeaderFooterContent> content(style->getPropertyValue(contentProperty(part, false)), UNO_QUERY_THROW);
+        Reference<css::sheet::XHeaderFooterContent> content(style->getPropertyValue(contentProperty(part, false)),
+                                                            UNO_QUERY_THROW);
         return fromOU(partText(content, pos)->getString());
     });
 }
@@ -782,10 +805,12 @@ void Worksheet::setHeaderText(HeaderPart part, HeaderPos pos, const QString &tex
 {
     unoCall("setHeaderText", [&] {
         auto style = pageStyle(*d);
-        style->setPropertyValue(part == HeaderPart::Header ? OUString("HeaderIsOn") : OUString("FooterIsOn"), Any(true));
+        style->setPropertyValue(part == HeaderPart::Header ? OUString("HeaderIsOn") : OUString("FooterIsOn"),
+                                Any(true));
         // Left and right pages carry the same texts unless the layout says otherwise.
         for (bool left : {false, true}) {
-            Reference<css::sheet::XHeaderFooterContent> content(style->getPropertyValue(contentProperty(part, left)), UNO_QUERY_THROW);
+            Reference<css::sheet::XHeaderFooterContent> content(style->getPropertyValue(contentProperty(part, left)),
+                                                                UNO_QUERY_THROW);
             auto target = partText(content, pos);
             target->setString(toOU(text));
             // Texts of headers read from .xlsx files come out white; ours take the colour of the
@@ -793,7 +818,8 @@ void Worksheet::setHeaderText(HeaderPart part, HeaderPos pos, const QString &tex
             auto cursor = target->createTextCursor();
             cursor->gotoStart(false);
             cursor->gotoEnd(true);
-            Reference<css::beans::XPropertySet>(cursor, UNO_QUERY_THROW)->setPropertyValue("CharColor", Any(defaultTextColor(*d)));
+            Reference<css::beans::XPropertySet>(cursor, UNO_QUERY_THROW)
+                ->setPropertyValue("CharColor", Any(defaultTextColor(*d)));
             style->setPropertyValue(contentProperty(part, left), Any(content));
         }
     });

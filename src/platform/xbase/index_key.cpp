@@ -66,7 +66,8 @@ QByteArray encodeKey(const Value &value, const char *codec)
     case Value::Type::Date: appendNumber(out, value.date().isValid() ? double(value.date().toJulianDay()) : 0.0); break;
     case Value::Type::DateTime: {
         const QDateTime t = value.dateTime();
-        appendNumber(out, t.isValid() ? double(t.date().toJulianDay()) + t.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
+        appendNumber(out,
+                     t.isValid() ? double(t.date().toJulianDay()) + t.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
         break;
     }
     case Value::Type::Logical: out.append(value.logical() ? 'T' : 'F'); break;

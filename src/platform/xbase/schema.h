@@ -9,12 +9,12 @@ namespace remit {
 
 // One column of a table or cursor, as the table file describes it.
 struct Field {
-    QString name;          // up to 10 characters; compared ignoring case
-    char type = 'C';       // C N F I B Y D T L M
-    int width = 10;        // bytes in the record
+    QString name;    // up to 10 characters; compared ignoring case
+    char type = 'C'; // C N F I B Y D T L M
+    int width = 10;  // bytes in the record
     int decimals = 0;
     bool nullable = false;
-    bool binary = false;   // text not translated between code pages (binary memo, binary char)
+    bool binary = false;    // text not translated between code pages (binary memo, binary char)
     qint32 autoincNext = 0; // 0 and step 0: no automatic numbering
     int autoincStep = 0;
 

@@ -197,8 +197,8 @@ double roundHalfAway(double value, int decimals)
     }
     if (kept.empty())
         return negative ? -0.0 : 0.0;
-    std::string text = kept.substr(0, 1) + "." + (kept.size() > 1 ? kept.substr(1) : std::string("0")) + "e" +
-                       std::to_string(carryExponent);
+    std::string text = kept.substr(0, 1) + "." + (kept.size() > 1 ? kept.substr(1) : std::string("0")) + "e"
+        + std::to_string(carryExponent);
     double result = 0;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return negative ? -result : result;

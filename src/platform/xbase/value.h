@@ -18,21 +18,23 @@ namespace remit {
 class Value {
 public:
     enum class Type : char {
-        Char = 'C',     // text
-        Number = 'N',   // N, F, B and I fields, and numeric results
+        Char = 'C',   // text
+        Number = 'N', // N, F, B and I fields, and numeric results
         Currency = 'Y',
         Date = 'D',     // an invalid QDate is the empty date
         DateTime = 'T', // an invalid QDateTime is the empty date-time
         Logical = 'L',
-        Memo = 'M',     // memo text
-        Binary = 'W',   // binary memo: bytes never translated
+        Memo = 'M',   // memo text
+        Binary = 'W', // binary memo: bytes never translated
     };
 
     Value() = default; // .NULL.
     Value(const QString &text) : m_type(Type::Char), m_null(false), m_text(text) {}
     Value(QString &&text) : m_type(Type::Char), m_null(false), m_text(std::move(text)) {}
     Value(const char *text) : Value(QString::fromUtf8(text)) {}
-    Value(double number, int decimals = -1) : m_type(Type::Number), m_null(false), m_number(number), m_decimals(decimals) {}
+    Value(double number, int decimals = -1)
+        : m_type(Type::Number), m_null(false), m_number(number), m_decimals(decimals)
+    {}
     Value(int number) : Value(double(number), 0) {}
     Value(qint64 number) : Value(double(number), 0) {}
     Value(bool logical) : m_type(Type::Logical), m_null(false), m_logical(logical) {}

@@ -27,7 +27,7 @@ public:
         VariableNotFound = 12,
         AliasNotFound = 13,
         NotATable = 15,
-        UnknownFunction = 1,      // reported as "File ... does not exist" on the platform too
+        UnknownFunction = 1, // reported as "File ... does not exist" on the platform too
         FieldNotFound = 47,
         NoTableOpen = 52,
         FileInUseByAnother = 108,
@@ -48,7 +48,8 @@ public:
     };
 
     XbaseError(int number, const QString &message)
-        : std::runtime_error(message.toStdString()), m_number(number), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_number(number), m_message(message)
+    {}
 
     int number() const { return m_number; }
     const QString &message() const { return m_message; }

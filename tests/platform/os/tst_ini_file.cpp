@@ -36,19 +36,45 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Connection" << "Base" << "BASE\\";
-        QTest::newRow("section and key ignore case") << "CONNECTION" << "base" << "BASE\\";
-        QTest::newRow("blanks around = and value") << "Options" << "ClientMode" << "1";
-        QTest::newRow("first of duplicate keys wins") << "Options" << "Dup" << "first";
-        QTest::newRow("key found in a repeated section") << "Options" << "Late" << "yes";
-        QTest::newRow("quotes dropped") << "Station" << "Name" << "Окно 1";
-        QTest::newRow("empty value") << "Station" << "Empty" << "";
-        QTest::newRow("missing key") << "Station" << "Nope" << "";
-        QTest::newRow("missing section") << "Nowhere" << "Base" << "";
-        QTest::newRow("comment is no key") << "Station" << ";Hidden" << "";
-        QTest::newRow("cyrillic key") << "Окна" << "Главное окно" << "10,20";
-        QTest::newRow("cyrillic key other case") << "ОКНА" << "главное ОКНО" << "10,20";
-        QTest::newRow("equals inside value") << "Station" << "Expr" << "a=b";
+        QTest::newRow("plain") << "Connection"
+                               << "Base"
+                               << "BASE\\";
+        QTest::newRow("section and key ignore case") << "CONNECTION"
+                                                     << "base"
+                                                     << "BASE\\";
+        QTest::newRow("blanks around = and value") << "Options"
+                                                   << "ClientMode"
+                                                   << "1";
+        QTest::newRow("first of duplicate keys wins") << "Options"
+                                                      << "Dup"
+                                                      << "first";
+        QTest::newRow("key found in a repeated section") << "Options"
+                                                         << "Late"
+                                                         << "yes";
+        QTest::newRow("quotes dropped") << "Station"
+                                        << "Name"
+                                        << "Окно 1";
+        QTest::newRow("empty value") << "Station"
+                                     << "Empty"
+                                     << "";
+        QTest::newRow("missing key") << "Station"
+                                     << "Nope"
+                                     << "";
+        QTest::newRow("missing section") << "Nowhere"
+                                         << "Base"
+                                         << "";
+        QTest::newRow("comment is no key") << "Station"
+                                           << ";Hidden"
+                                           << "";
+        QTest::newRow("cyrillic key") << "Окна"
+                                      << "Главное окно"
+                                      << "10,20";
+        QTest::newRow("cyrillic key other case") << "ОКНА"
+                                                 << "главное ОКНО"
+                                                 << "10,20";
+        QTest::newRow("equals inside value") << "Station"
+                                             << "Expr"
+                                             << "a=b";
     }
     void reads()
     {
@@ -98,17 +124,18 @@ private slots:
         QVERIFY(IniFile::write(path, QStringLiteral("options"), QStringLiteral("CLIENTMODE"), QStringLiteral("1")));
         QVERIFY(IniFile::write(path, QStringLiteral("Options"), QStringLiteral("New"), QStringLiteral("n")));
         QVERIFY(IniFile::write(path, QStringLiteral("Printer"), QStringLiteral("Name"), QStringLiteral("Принтер")));
-        QCOMPARE(readFile(path), QStringLiteral("; top comment\r\n"
-                                                "[Options]\r\n"
-                                                "ClientMode =1\r\n"
-                                                "; keep me\r\n"
-                                                "Other=x\r\n"
-                                                "New=n\r\n"
-                                                "\r\n"
-                                                "[Station]\r\n"
-                                                "Login=old\r\n"
-                                                "[Printer]\r\n"
-                                                "Name=Принтер\r\n"));
+        QCOMPARE(readFile(path),
+                 QStringLiteral("; top comment\r\n"
+                                "[Options]\r\n"
+                                "ClientMode =1\r\n"
+                                "; keep me\r\n"
+                                "Other=x\r\n"
+                                "New=n\r\n"
+                                "\r\n"
+                                "[Station]\r\n"
+                                "Login=old\r\n"
+                                "[Printer]\r\n"
+                                "Name=Принтер\r\n"));
         QCOMPARE(IniFile::read(path, QStringLiteral("OPTIONS"), QStringLiteral("clientmode")), QStringLiteral("1"));
     }
 

@@ -31,13 +31,20 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("as written") << "BASE\\v03.dbf" << "BASE/v03.dbf";
-        QTest::newRow("other case of file") << "BASE\\NewIndex.dbf" << "BASE/NEWINDEX.DBF";
-        QTest::newRow("other case of folder") << "base\\V03.DBF" << "BASE/v03.dbf";
-        QTest::newRow("folder with trailing slash") << "TEMP\\" << "Temp";
-        QTest::newRow("new file keeps its name") << "TEMP\\qz000001.zip" << "Temp/qz000001.zip";
-        QTest::newRow("missing folder keeps the rest") << "LOG\\ERRSQL.TXT" << "LOG/ERRSQL.TXT";
-        QTest::newRow("forward slashes") << "BASE/v03.dbf" << "BASE/v03.dbf";
+        QTest::newRow("as written") << "BASE\\v03.dbf"
+                                    << "BASE/v03.dbf";
+        QTest::newRow("other case of file") << "BASE\\NewIndex.dbf"
+                                            << "BASE/NEWINDEX.DBF";
+        QTest::newRow("other case of folder") << "base\\V03.DBF"
+                                              << "BASE/v03.dbf";
+        QTest::newRow("folder with trailing slash") << "TEMP\\"
+                                                    << "Temp";
+        QTest::newRow("new file keeps its name") << "TEMP\\qz000001.zip"
+                                                 << "Temp/qz000001.zip";
+        QTest::newRow("missing folder keeps the rest") << "LOG\\ERRSQL.TXT"
+                                                       << "LOG/ERRSQL.TXT";
+        QTest::newRow("forward slashes") << "BASE/v03.dbf"
+                                         << "BASE/v03.dbf";
     }
     void native()
     {
@@ -50,7 +57,8 @@ private slots:
     void findExisting()
     {
         Paths paths(m_dir.path());
-        QCOMPARE(paths.findExisting(QStringLiteral("BASE\\newindex.dbf")), m_dir.filePath(QStringLiteral("BASE/NEWINDEX.DBF")));
+        QCOMPARE(paths.findExisting(QStringLiteral("BASE\\newindex.dbf")),
+                 m_dir.filePath(QStringLiteral("BASE/NEWINDEX.DBF")));
         QVERIFY(paths.findExisting(QStringLiteral("BASE\\post_adr.dbf")).isEmpty());
         QVERIFY(paths.findExisting(QStringLiteral("NOPE\\v03.dbf")).isEmpty());
         QVERIFY(paths.exists(QStringLiteral("temp")));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/xbase/data_session.h"
+#include "platform/xbase/eval/vars.h"
 #include "platform/xbase/schema.h"
-#include "platform/xbase/vars.h"
+#include "platform/xbase/session/data_session.h"
 
 #include <QProcess>
 #include <QString>
@@ -46,11 +46,11 @@ inline int pdfPages(const QString &path)
 // The window's transfer cursor as the list printout receives it: the columns the layout reads.
 inline Schema listPSchema()
 {
-    return Schema{Field::integer(QStringLiteral("v21__01")), Field::integer(QStringLiteral("v21__02")),
-                  Field::integer(QStringLiteral("v21__04")), Field::integer(QStringLiteral("v21__05")),
+    return Schema{Field::integer(QStringLiteral("v21__01")),        Field::integer(QStringLiteral("v21__02")),
+                  Field::integer(QStringLiteral("v21__04")),        Field::integer(QStringLiteral("v21__05")),
                   Field::character(QStringLiteral("v21__43"), 150), Field::character(QStringLiteral("v21__44"), 150),
-                  Field::currency(QStringLiteral("v21__50")), Field::currency(QStringLiteral("v21__51")),
-                  Field::currency(QStringLiteral("v21__52")), Field::currency(QStringLiteral("v21__53"))};
+                  Field::currency(QStringLiteral("v21__50")),       Field::currency(QStringLiteral("v21__51")),
+                  Field::currency(QStringLiteral("v21__52")),       Field::currency(QStringLiteral("v21__53"))};
 }
 
 // `count` transfers numbered 100001 up; amount 1000 + i, fee 1.50, no services, VAT 0.30.
@@ -61,10 +61,11 @@ inline WorkArea &fillListP(DataSession &session, int count)
         const bool person = i % 3 != 0;
         const QString who = person ? QStringLiteral("Иванов%1 Пётр Сергеевич").arg(i)
                                    : QStringLiteral("ООО \"Торговый дом Ёлка-%1\", УНП 19100%2").arg(i).arg(1000 + i);
-        const QString where = person ? QStringLiteral("220%1 Минская обл. г.Борисов  ул. Строителей д.%2 кв.%3").arg(100 + i).arg(i).arg(i * 2)
-                                     : QStringLiteral("Р/счет 3012000000%1/933 БИК TSTBBY2X 220030 г.Минск  пр. Независимости д.%2 корп.2 кв.15")
-                                           .arg(1000 + i)
-                                           .arg(i);
+        const QString where = person
+            ? QStringLiteral("220%1 Минская обл. г.Борисов  ул. Строителей д.%2 кв.%3").arg(100 + i).arg(i).arg(i * 2)
+            : QStringLiteral("Р/счет 3012000000%1/933 БИК TSTBBY2X 220030 г.Минск  пр. Независимости д.%2 корп.2 кв.15")
+                  .arg(1000 + i)
+                  .arg(i);
         area.append({Value(i), Value(7), Value(100000 + i), Value(person ? 0 : i), Value(who), Value(where),
                      Value::currencyFromDouble(1000 + i), Value::currencyFromDouble(1.5), Value::currencyFromDouble(0),
                      Value::currencyFromDouble(0.3)});
@@ -77,7 +78,8 @@ inline void setListPrintoutVars(PrivateFrame &frame)
 {
     frame.set(QStringLiteral("mvar1"), Value("Варента"));
     frame.set(QStringLiteral("mvar2"), Value("Минское отделение № 30 почтовой службы «Вестник»"));
-    frame.set(QStringLiteral("mvar3"), Value("ОАО \"Речицкий станкозавод\", УНП 400012345 Р/счет 3012000000123/933 МФО 153001749"));
+    frame.set(QStringLiteral("mvar3"),
+              Value("ОАО \"Речицкий станкозавод\", УНП 400012345 Р/счет 3012000000123/933 МФО 153001749"));
     frame.set(QStringLiteral("mvar4"), Value("246000 Гомельская обл. г.Гомель  ул. Советская д.12"));
     frame.set(QStringLiteral("mplat1"), Value("Платежное поручение № 15 от 01.07.2015"));
     frame.set(QStringLiteral("mplat2"), Value("Платежное поручение № 16 от 02.07.2015"));

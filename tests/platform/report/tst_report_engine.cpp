@@ -1,11 +1,11 @@
 #include "platform/report/band_engine.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/report_engine.h"
-#include "platform/xbase/cursor.h"
-#include "platform/xbase/data_session.h"
-#include "platform/xbase/vars.h"
-#include "platform/xbase/xbase_error.h"
 #include "platform/report/report_fixture.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/cursor.h"
+#include "platform/xbase/session/data_session.h"
+#include "platform/xbase/xbase_error.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -105,8 +105,9 @@ private slots:
     void groupsOnAdjacentKeys()
     {
         DataSession session;
-        WorkArea &area = session.createCursor(QStringLiteral("Rep01"),
-                                              Schema{Field::character(QStringLiteral("acc"), 5), Field::numeric(QStringLiteral("amt"), 10, 2)});
+        WorkArea &area = session.createCursor(
+            QStringLiteral("Rep01"),
+            Schema{Field::character(QStringLiteral("acc"), 5), Field::numeric(QStringLiteral("amt"), 10, 2)});
         const QList<QPair<QString, double>> rows{{"A", 1}, {"A", 2}, {"B", 10}, {"A", 100}};
         for (const auto &r : rows)
             area.append({Value(r.first), Value(r.second, 2)});
@@ -123,8 +124,9 @@ private slots:
         EvalContext ctx(&session);
         const ReportDocument doc = runJson(json, ctx);
         QCOMPARE(doc.pageCount(), 1);
-        QCOMPARE(textsOf(doc, 0), (QStringList{"H A", "  1.00", "  2.00", "F A   3.00", "H B", " 10.00", "F B  10.00",
-                                               "H A", "100.00", "F A 100.00", "113.00"}));
+        QCOMPARE(textsOf(doc, 0),
+                 (QStringList{"H A", "  1.00", "  2.00", "F A   3.00", "H B", " 10.00", "F B  10.00", "H A", "100.00",
+                              "F A 100.00", "113.00"}));
     }
 
     // A group that runs over a page break gets its header again under the page header when it asks
@@ -132,7 +134,8 @@ private slots:
     void repeatedHeaderAndPageTotals()
     {
         DataSession session;
-        WorkArea &area = session.createCursor(QStringLiteral("r"), Schema{Field::character(QStringLiteral("g"), 1), Field::integer(QStringLiteral("n"))});
+        WorkArea &area = session.createCursor(
+            QStringLiteral("r"), Schema{Field::character(QStringLiteral("g"), 1), Field::integer(QStringLiteral("n"))});
         for (int i = 1; i <= 30; ++i)
             area.append({Value(i <= 25 ? "A" : "B"), Value(i)});
         const QByteArray json = R"json({
@@ -192,7 +195,8 @@ private slots:
                 if (!t.startsWith(u"ОПС") && !t.startsWith(u"Лист"))
                     printed << t, ++onPage;
             }
-            QVERIFY2(onPage > 40 || p == doc.pageCount() - 1, qPrintable(QStringLiteral("page %1: %2 lines").arg(p + 1).arg(onPage)));
+            QVERIFY2(onPage > 40 || p == doc.pageCount() - 1,
+                     qPrintable(QStringLiteral("page %1: %2 lines").arg(p + 1).arg(onPage)));
         }
         QCOMPARE(printed, lines);
         QCOMPARE(doc.pageCount(), 3); // 151 lines of 10-point type: no page left empty
@@ -203,7 +207,8 @@ private slots:
         const QString text = pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("Строка 150 чека")));
         QVERIFY(text.contains(QStringLiteral("СПАСИБО")));
-        QVERIFY(pdfText(pdf, doc.pageCount(), doc.pageCount()).contains(QStringLiteral("Лист %1 из %1").arg(doc.pageCount())));
+        QVERIFY(pdfText(pdf, doc.pageCount(), doc.pageCount())
+                    .contains(QStringLiteral("Лист %1 из %1").arg(doc.pageCount())));
     }
 
     // Printing sends exactly the pages asked for; a range beyond the last page prints nothing.
@@ -249,31 +254,37 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("says");
         QTest::newRow("not json") << QByteArray("{\"bands\": [") << kInvalidLayoutError << "offset";
-        QTest::newRow("unknown key") << QByteArray(R"({"bands": [], "colour": 1})") << kInvalidLayoutError << "\"colour\"";
-        QTest::newRow("unknown band") << QByteArray(R"({"bands": [{"type": "footer"}]})") << kInvalidLayoutError << "\"footer\"";
-        QTest::newRow("band twice") << QByteArray(R"({"bands": [{"type": "detail"}, {"type": "detail"}]})") << kInvalidLayoutError << "twice";
+        QTest::newRow("unknown key") << QByteArray(R"({"bands": [], "colour": 1})") << kInvalidLayoutError
+                                     << "\"colour\"";
+        QTest::newRow("unknown band") << QByteArray(R"({"bands": [{"type": "footer"}]})") << kInvalidLayoutError
+                                      << "\"footer\"";
+        QTest::newRow("band twice") << QByteArray(R"({"bands": [{"type": "detail"}, {"type": "detail"}]})")
+                                    << kInvalidLayoutError << "twice";
         QTest::newRow("field without expression")
-            << QByteArray(R"({"bands": [{"type": "detail", "elements": [{"type": "field", "width": 5}]}]})") << kInvalidLayoutError
-            << "expression";
-        QTest::newRow("margins fill the page") << QByteArray(R"({"page": {"size": "A5", "margins": [80, 10, 80, 10]}, "bands": []})")
-                                               << kInvalidLayoutError << "no room";
-        QTest::newRow("reset on a missing group")
-            << QByteArray(R"({"variables": [{"name": "s", "value": "1", "calculate": "sum", "reset": "group2"}], "bands": []})")
-            << kInvalidLayoutError << "group 2";
+            << QByteArray(R"({"bands": [{"type": "detail", "elements": [{"type": "field", "width": 5}]}]})")
+            << kInvalidLayoutError << "expression";
+        QTest::newRow("margins fill the page")
+            << QByteArray(R"({"page": {"size": "A5", "margins": [80, 10, 80, 10]}, "bands": []})")
+            << kInvalidLayoutError << "no room";
+        QTest::newRow("reset on a missing group") << QByteArray(
+            R"({"variables": [{"name": "s", "value": "1", "calculate": "sum", "reset": "group2"}], "bands": []})")
+                                                  << kInvalidLayoutError << "group 2";
         // A band this tall never finished breaking into pages.
         QTest::newRow("band height out of reach") << QByteArray(R"({"bands": [{"type": "detail", "height": 1e308}]})")
                                                   << kInvalidLayoutError << "\"height\" of detail";
-        QTest::newRow("element far below") << QByteArray(R"({"bands": [{"type": "detail", "elements": [{"type": "line", "y": 1e300}]}]})")
-                                           << kInvalidLayoutError << "\"y\" of detail, element 1";
-        QTest::newRow("page header fills the page") << QByteArray(R"({"bands": [{"type": "pageHeader", "height": 400}]})")
-                                                    << kInvalidLayoutError << "no room";
-        QTest::newRow("cursor not open") << QByteArray(R"({"cursor": "ListP", "bands": []})") << int(XbaseError::AliasNotFound) << "LISTP";
+        QTest::newRow("element far below")
+            << QByteArray(R"({"bands": [{"type": "detail", "elements": [{"type": "line", "y": 1e300}]}]})")
+            << kInvalidLayoutError << "\"y\" of detail, element 1";
+        QTest::newRow("page header fills the page")
+            << QByteArray(R"({"bands": [{"type": "pageHeader", "height": 400}]})") << kInvalidLayoutError << "no room";
+        QTest::newRow("cursor not open") << QByteArray(R"({"cursor": "ListP", "bands": []})")
+                                         << int(XbaseError::AliasNotFound) << "LISTP";
         QTest::newRow("condition not logical")
-            << QByteArray(R"({"bands": [{"type": "summary", "printWhen": "1", "height": 5}]})") << int(XbaseError::DataTypeMismatch)
-            << "mismatch";
-        QTest::newRow("picture missing")
-            << QByteArray(R"({"bands": [{"type": "summary", "height": 5, "elements": [{"type": "picture", "file": "BITMAPS\\nope.png", "width": 5, "height": 5}]}]})")
-            << int(XbaseError::FileNotFound) << "nope.png";
+            << QByteArray(R"({"bands": [{"type": "summary", "printWhen": "1", "height": 5}]})")
+            << int(XbaseError::DataTypeMismatch) << "mismatch";
+        QTest::newRow("picture missing") << QByteArray(
+            R"({"bands": [{"type": "summary", "height": 5, "elements": [{"type": "picture", "file": "BITMAPS\\nope.png", "width": 5, "height": 5}]}]})")
+                                         << int(XbaseError::FileNotFound) << "nope.png";
     }
     void errors()
     {

@@ -71,7 +71,8 @@ private slots:
     {
         QFETCH(QString, how);
         QProcess program;
-        program.start(qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/sheet_office"), {QStringLiteral("die"), how});
+        program.start(qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/sheet_office"),
+                      {QStringLiteral("die"), how});
         QVERIFY(program.waitForFinished(90000));
         const int group = program.readAllStandardOutput().trimmed().toInt();
         QVERIFY2(group > 0, program.readAllStandardError().constData());

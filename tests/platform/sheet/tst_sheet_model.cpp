@@ -39,10 +39,11 @@ void TestSheetModel::valuesGoInAsOneBlock()
     Workbook book = app.addWorkbook();
     Worksheet sheet = book.sheet(1);
     const QDate day(2026, 3, 4);
-    sheet.range(QStringLiteral("A1:D2")).setValues({
-        {1.5, QStringLiteral("Текст"), QStringLiteral("=A1+1"), day},
-        {QVariant(), 0, QStringLiteral("007"), QDateTime(day, QTime(12, 0))},
-    });
+    sheet.range(QStringLiteral("A1:D2"))
+        .setValues({
+            {1.5, QStringLiteral("Текст"), QStringLiteral("=A1+1"), day},
+            {QVariant(), 0, QStringLiteral("007"), QDateTime(day, QTime(12, 0))},
+        });
     const Block back = sheet.range(QStringLiteral("A1:D2")).values();
     QCOMPARE(back.size(), 2);
     QCOMPARE(back[0][0].toDouble(), 1.5);
@@ -64,14 +65,21 @@ void TestSheetModel::formulas_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QVariantList>("expected");
-    QTest::newRow("A1 relative down a column") << false << "B1:B4" << "=A1*2" << QVariantList{2.0, 4.0, 6.0, 8.0};
-    QTest::newRow("A1 mixed absolute") << false << "B1:B4" << "=A1+$A$1" << QVariantList{2.0, 3.0, 4.0, 5.0};
-    QTest::newRow("A1 English names, commas") << false << "B1:B4" << "IF(A1>2,\"big\",\"small\")"
-                                              << QVariantList{"small", "small", "big", "big"};
-    QTest::newRow("A1 SUBTOTAL") << false << "B4" << "=SUBTOTAL(9,A1:A4)" << QVariantList{10.0};
-    QTest::newRow("R1C1 relative") << true << "B1:B4" << "=RC[-1]*10" << QVariantList{10.0, 20.0, 30.0, 40.0};
-    QTest::newRow("R1C1 running sum") << true << "B1:B4" << "=SUM(R1C1:RC1)" << QVariantList{1.0, 3.0, 6.0, 10.0};
-    QTest::newRow("R1C1 SUBTOTAL above") << true << "A5" << "=SUBTOTAL(9,R[-4]C:R[-1]C)" << QVariantList{10.0};
+    QTest::newRow("A1 relative down a column") << false << "B1:B4"
+                                               << "=A1*2" << QVariantList{2.0, 4.0, 6.0, 8.0};
+    QTest::newRow("A1 mixed absolute") << false << "B1:B4"
+                                       << "=A1+$A$1" << QVariantList{2.0, 3.0, 4.0, 5.0};
+    QTest::newRow("A1 English names, commas")
+        << false << "B1:B4"
+        << "IF(A1>2,\"big\",\"small\")" << QVariantList{"small", "small", "big", "big"};
+    QTest::newRow("A1 SUBTOTAL") << false << "B4"
+                                 << "=SUBTOTAL(9,A1:A4)" << QVariantList{10.0};
+    QTest::newRow("R1C1 relative") << true << "B1:B4"
+                                   << "=RC[-1]*10" << QVariantList{10.0, 20.0, 30.0, 40.0};
+    QTest::newRow("R1C1 running sum") << true << "B1:B4"
+                                      << "=SUM(R1C1:RC1)" << QVariantList{1.0, 3.0, 6.0, 10.0};
+    QTest::newRow("R1C1 SUBTOTAL above") << true << "A5"
+                                         << "=SUBTOTAL(9,R[-4]C:R[-1]C)" << QVariantList{10.0};
 }
 
 void TestSheetModel::formulas()
@@ -137,7 +145,8 @@ void TestSheetModel::copyFormatsKeepsContents()
     font.color = QColor(Qt::red);
     sheet.range(QStringLiteral("A1:B1")).setFont(font);
     sheet.range(QStringLiteral("A1:B1")).setNumberFormat(QStringLiteral("0.000"));
-    sheet.range(QStringLiteral("A5:B7")).setValues({{1, QStringLiteral("x")}, {2, QStringLiteral("y")}, {3, QStringLiteral("z")}});
+    sheet.range(QStringLiteral("A5:B7"))
+        .setValues({{1, QStringLiteral("x")}, {2, QStringLiteral("y")}, {3, QStringLiteral("z")}});
     sheet.range(QStringLiteral("C5:C7")).setFormula(QStringLiteral("=A5*2"));
     sheet.setComment(1, 1, QStringLiteral("band note"));
     sheet.setComment(6, 2, QStringLiteral("own note"));
@@ -159,7 +168,8 @@ void TestSheetModel::copyFormatsKeepsContents()
     sheet.range(QStringLiteral("F10:F12")).setValues({{QStringLiteral("007")}, {QVariant()}, {QStringLiteral("1/2")}});
     sheet.cell(11, 6).setFormula(QStringLiteral("=A5+1"));
     sheet.copyFormats(CellRect{1, 1, 1, 2}, CellRect{10, 5, 3, 2});
-    QCOMPARE(sheet.range(QStringLiteral("F10:F12")).values(), (Block{{QStringLiteral("007")}, {2.0}, {QStringLiteral("1/2")}}));
+    QCOMPARE(sheet.range(QStringLiteral("F10:F12")).values(),
+             (Block{{QStringLiteral("007")}, {2.0}, {QStringLiteral("1/2")}}));
     QCOMPARE(sheet.cell(11, 6).formula(), QStringLiteral("=A5+1"));
     QVERIFY(*sheet.cell(12, 5).font().bold);
     QCOMPARE(sheet.cell(11, 6).numberFormat(), QStringLiteral("0.000"));
@@ -324,11 +334,12 @@ void TestSheetModel::pageSetupFilterSortAndCharts()
         Workbook book = app.addWorkbook();
         Worksheet sheet = book.sheet(1);
         sheet.setName(QStringLiteral("Лист1"));
-        sheet.range(QStringLiteral("A1:C5")).setValues({{QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Сумма")},
-                                                        {QStringLiteral("в"), 3, 30},
-                                                        {QStringLiteral("а"), 1, 10},
-                                                        {QStringLiteral("г"), 4, 40},
-                                                        {QStringLiteral("б"), 2, 20}});
+        sheet.range(QStringLiteral("A1:C5"))
+            .setValues({{QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Сумма")},
+                        {QStringLiteral("в"), 3, 30},
+                        {QStringLiteral("а"), 1, 10},
+                        {QStringLiteral("г"), 4, 40},
+                        {QStringLiteral("б"), 2, 20}});
         sheet.sort(CellRect{2, 1, 4, 3}, 2, true);
         sheet.setAutoFilter(CellRect{1, 1, 5, 3});
         QVERIFY(sheet.hasAutoFilter());
@@ -465,8 +476,10 @@ void TestSheetModel::failuresAreSheetErrors()
     QVERIFY_THROWS_EXCEPTION(SheetError, sheet.range(QStringLiteral("A1:B1")).setValues({{1, 2, 3}}));
     QVERIFY_THROWS_EXCEPTION(SheetError, sheet.range(QStringLiteral("A1:C2")).setValues({{1, 2, 3}, {4}}));
     QVERIFY_THROWS_EXCEPTION(SheetError, book.sheet(5));
-    QVERIFY_THROWS_EXCEPTION(SheetError, book.saveAs(m_dir.filePath(QStringLiteral("no/such/dir/x.xls")), FileFormat::Xls));
-    QVERIFY_THROWS_EXCEPTION(SheetError, sheet.addPicture(m_dir.filePath(QStringLiteral("none.png")), CellRect{1, 1, 1, 1}));
+    QVERIFY_THROWS_EXCEPTION(SheetError,
+                             book.saveAs(m_dir.filePath(QStringLiteral("no/such/dir/x.xls")), FileFormat::Xls));
+    QVERIFY_THROWS_EXCEPTION(SheetError,
+                             sheet.addPicture(m_dir.filePath(QStringLiteral("none.png")), CellRect{1, 1, 1, 1}));
     book.close();
     QVERIFY_THROWS_EXCEPTION(SheetError, sheet.cell(1, 1).value());
 }

@@ -1,0 +1,192 @@
+// Extracting: every member is checked against its record (CRC and size) and lands whole or not at
+// all; stored names that would leave the target folder are refused.
+#include "core/archive/zipper.h"
+
+#include "core/app/prompter.h"
+#include "core/archive/zipper_bytes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <zlib.h>
+
+namespace remit {
+
+using namespace zipbytes;
+
+namespace {
+
+QString withSlash(const QString &folder)
+{
+    QString f = folder.isEmpty() ? QDir::currentPath() : folder;
+    return f.endsWith(u'/') ? f : f + u'/';
+}
+
+} // namespace
+
+QString Zipper::safeTarget(const PackElementInfo &entry, const QString &target) const
+{
+    // Packages come from outside organisations: a name that is absolute, holds a drive or a ".."
+    // component, or ends up outside the target once cleaned, is not ours to write.
+    const QString relative = QString(entry.PackElementPath + KindOfFileName(entry)).replace(u'\\', u'/');
+    if (relative.isEmpty() || relative.startsWith(u'/') || relative.endsWith(u'/') || relative.contains(QChar(0)))
+        return {};
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(relative).hasMatch())
+        return {};
+    for (const QString &part : relative.split(u'/'))
+        if (part == QLatin1String(".."))
+            return {};
+    const QString base = QDir::cleanPath(QDir(target).absolutePath());
+    const QString path = QDir::cleanPath(base + u'/' + relative);
+    return path.startsWith(base + u'/') ? path : QString();
+}
+
+bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
+{
+    if (!archive.isEmpty())
+        cArcFileName = withZipExtension(archive);
+    const QString target = withSlash(targetFolder);
+    if (!OpenZip())
+        return false;
+    // Every name is checked before anything is written, so a crafted package leaves no trace.
+    for (const PackElementInfo &e : aoPathes.entries)
+        if (safeTarget(e, target).isEmpty()) {
+            showError(QStringLiteral("Недопустимое имя файла в архиве: %1").arg(e.PackElementPath + KindOfFileName(e)));
+            CloseZip();
+            return false;
+        }
+    const QString caption = QStringLiteral("Извлечение данных ... ");
+    std::unique_ptr<Progress> progress =
+        m_prompter ? m_prompter->progress(caption, qMax<qint64>(aoPathes.nTotalUnCompSize, 1), true) : nullptr;
+    qint64 done = 0;
+    bool ok = true;
+    for (int i = 1; ok && i <= aoPathes.nListALen(); ++i) {
+        const PackElementInfo &e = aoPathes.PackListInfo(i);
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        if (progress && progress->cancelled()) {
+            ok = false;
+            break;
+        }
+        if (progress) {
+            progress->setValue(done);
+            progress->setText(caption + e.PackElementName);
+        }
+        ok = ExtractFile(QString(), i, target);
+        done += e.UncompSize;
+        if (progress)
+            progress->setValue(done);
+    }
+    CloseZip();
+    return ok;
+}
+
+bool Zipper::ExtractFile(const QString &fileName, int number, const QString &targetFolder)
+{
+    if (number == 0)
+        number = aoPathes.FileExist(fileName);
+    if (number < 1 || number > aoPathes.nListALen())
+        return false;
+    if (!QFileInfo(cArcFileName).isFile()) {
+        showError(QStringLiteral("Указанный архив (%1) не найден!").arg(QDir::toNativeSeparators(cArcFileName)));
+        return false;
+    }
+    if (!isOpen() && !OpenZip())
+        return false;
+    const PackElementInfo &entry = aoPathes.PackListInfo(number);
+    const QString path = safeTarget(entry, withSlash(targetFolder));
+    if (path.isEmpty()) {
+        showError(
+            QStringLiteral("Недопустимое имя файла в архиве: %1").arg(entry.PackElementPath + KindOfFileName(entry)));
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return extractTo(entry, path);
+}
+
+bool Zipper::extractTo(const PackElementInfo &entry, const QString &path)
+{
+    // Deflated (our own members) or stored (other archivers store small files so); encrypted
+    // members cannot be read.
+    if ((entry.CompMethod != 8 && entry.CompMethod != 0) || (entry.BitFlags & 1))
+        return false;
+    const qint64 data = dataOffset(entry);
+    if (data < 0 || !m_file.seek(data))
+        return false;
+    // Written beside the target and renamed over it only once CRC and size agree with the
+    // record: a damaged member leaves no partial file behind.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const bool ok = entry.CompMethod == 8 ? inflateMember(entry, out) : copyMember(entry, out);
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool Zipper::copyMember(const PackElementInfo &entry, QFileDevice &out)
+{
+    QByteArray buf(kBlock, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    for (qint64 left = entry.CompSize; left > 0;) {
+        const qint64 n = m_file.read(buf.data(), qMin<qint64>(left, kBlock));
+        if (n <= 0 || out.write(buf.constData(), n) != n)
+            return false;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buf.constData()), uInt(n));
+        left -= n;
+    }
+    return entry.CompSize == entry.UncompSize && quint32(crc) == entry.CRC;
+}
+
+bool Zipper::inflateMember(const PackElementInfo &entry, QFileDevice &out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    QByteArray inBuf(kBlock, Qt::Uninitialized);
+    QByteArray outBuf(kBlock, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 left = entry.CompSize;
+    qint64 produced = 0;
+    bool ok = false;
+    for (;;) {
+        if (z.avail_in == 0 && left > 0) {
+            const qint64 n = m_file.read(inBuf.data(), qMin<qint64>(left, kBlock));
+            if (n <= 0)
+                break;
+            left -= n;
+            z.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+            z.avail_in = uInt(n);
+        }
+        z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+        z.avail_out = uInt(kBlock);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break; // damaged data, or a stream cut short (no input left to go on)
+        const qint64 have = kBlock - qint64(z.avail_out);
+        // A member that inflates past its recorded size is refused at once: a few kilobytes of
+        // package would otherwise fill the disk before the size check at the end.
+        if (produced + have > entry.UncompSize)
+            break;
+        if (have > 0 && out.write(outBuf.constData(), have) != have)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(outBuf.constData()), uInt(have));
+        produced += have;
+        if (rc == Z_STREAM_END) {
+            // The stream must fill the member exactly, as the record's size says.
+            ok = left == 0 && z.avail_in == 0;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return ok && produced == entry.UncompSize && quint32(crc) == entry.CRC;
+}
+
+} // namespace remit

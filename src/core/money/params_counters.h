@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/lookups/lookup_table.h"
+#include "core/money/parameter_value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace remit {
+
+class Prompter;
+
+// The named parameters and counters of `v12`, shared by every workstation of the base directory.
+// The table is opened shared for each call in an area of its own and closed again; the caller's
+// selected area is restored. Rows are found by their name, trimmed and in lower case, compared in
+// full.
+struct ParamsAccess {
+    TableAccess tables;
+    Prompter *prompter = nullptr; // shows the notice about a missing parameter
+    ExpressionEvaluator evaluate; // reads the value of a logical parameter
+};
+
+struct CounterBounds {
+    double min;
+    double max;
+};
+
+// The value of a parameter converted by its type letter (DeTrans). A missing parameter shows
+// "Переменная <name> не определена в системе", waits for the user, and gives the empty text.
+Value GetVar(const ParamsAccess &access, const QString &name);
+
+// Writes a value under the row's record lock, formatted with the row's picture (a number without
+// surrounding blanks); a missing name gets a new row. Returns true. When the lock is not granted
+// within the lock retry time it throws XbaseError RecordInUseByAnother and writes nothing.
+bool SetVar(const ParamsAccess &access, const QString &name, const Value &value);
+
+// Advances a counter by `step` under its row's record lock and returns the number now stored. With
+// bounds, a result above the upper or below the lower bound restarts at the lower bound. A missing
+// name gets a new row holding the step. A lock that is not granted throws XbaseError
+// (RecordInUseByAnother, or FileInUseByAnother while adding the row) and leaves the counter as it was.
+double SetVarInc(const ParamsAccess &access, const QString &name, double step,
+                 std::optional<CounterBounds> bounds = {});
+
+} // namespace remit

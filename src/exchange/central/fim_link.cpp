@@ -1,0 +1,63 @@
+#include "exchange/central/fim_link.h"
+
+#include "core/app/config.h"
+#include "core/errors/error_handler_boundary.h"
+#include "exchange/central/cwinsocket.h"
+#include "exchange/central/fim_log.h"
+#include "exchange/central/fim_reply.h"
+#include "platform/os/clock.h"
+
+namespace remit {
+
+QDateTime FimLink::now() const
+{
+    return clock ? clock->now() : QDateTime::currentDateTime();
+}
+
+QString exchangeOnce(FimLink &link, const FimMessage &message)
+{
+    if (!message.sendable())
+        return FimLocalReply::notSent(message.problem);
+    const QByteArray frame = fimFrame(message.text);
+    if (frame.isEmpty())
+        return FimLocalReply::notSent(QStringLiteral("ФИМ : Сообщение не помещается в один кадр"));
+    CWinSocket socket(link.transport, link.timeouts);
+    if (!socket.Init())
+        return FimLocalReply::noConnection(1);
+    socket.ip = link.settings.serverIp;
+    socket.port = int(leadingNumber(link.settings.serverPort));
+    if (socket.ip.trimmed().isEmpty())
+        return FimLocalReply::noConnection(2);
+    socket.Post(frame);
+    const QString reply = checkedReply(socket.cin, socket.overrun, message.code);
+    socket.Destroy();
+    return reply;
+}
+
+QString socket_send(FimLink &link, const QString &documentDate, const FimMessage &message)
+{
+    QString reply;
+    if (documentDate >= link.settings.date)
+        reply = exchangeOnce(link, message);
+    else
+        reply = FimLocalReply::beforeStartDate(link.settings.date);
+    if (link.session) {
+        try {
+            logRequest(*link.session, link.basePath, link.now(), message.text, reply, link.logLimit);
+        } catch (...) {
+            // The reply is in hand; the user decides whether to go on.
+            ErrorBoundary::handleCurrentException(QStringLiteral("socket_send"));
+        }
+    }
+    return reply;
+}
+
+QString snd_s301(FimLink &link, const FimMessage &message, const QString &transferCode)
+{
+    const QString reply = exchangeOnce(link, message);
+    if (link.session)
+        write_prot(*link.session, link.now(), transferCode, message.text, reply);
+    return reply;
+}
+
+} // namespace remit

@@ -1,0 +1,39 @@
+#include "exchange/central/fim_write403.h"
+
+#include "core/lookups/account_lookup.h"
+#include "core/lookups/lookup_table.h"
+#include "exchange/central/fim_link.h"
+#include "exchange/central/fim_reservations.h"
+#include "exchange/central/fim_send.h"
+#include "platform/xbase/eval/eval_context.h"
+#include "platform/xbase/session/data_session.h"
+
+namespace remit {
+
+int write403(FimLink &link, EvalContext &context, WorkArea &v20, qint64 listId, qint64 batchId, const QDate &listDate)
+{
+    int messages = 0;
+    DataSession &session = *context.session;
+    SelectGuard keepSelection(session);
+    const TableAccess access{session, link.basePath};
+    LookupTable v23(access, QStringLiteral("v23"));
+    RecordSource &orders = v23.source();
+    const int dateField = fieldOf(orders, "v23__02"), accountField = fieldOf(orders, "v23__08");
+    const QString listDay = dtos(listDate);
+    for (qint64 order : rowsWithKey(orders, QStringLiteral("v23__01"), QStringLiteral("v23__01"), double(batchId))) {
+        const Record row = orders.read(order);
+        find_sch(access, row[accountField].number()); // looked up as for 402, its values not sent
+        const int count = int(v20.value(QStringLiteral("v20__17")).number());
+        for (int i = 1; i <= count; ++i) {
+            const FimReply reply =
+                send403(link, listDay, dtos(row[dateField].date()),
+                        QString::number(listId) + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+            ++messages;
+            if (!reply.ok())
+                showRefusal(link, reply.text);
+        }
+    }
+    return messages;
+}
+
+} // namespace remit

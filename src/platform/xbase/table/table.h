@@ -1,0 +1,229 @@
+#pragma once
+
+#include "platform/xbase/index/index_file.h"
+#include "platform/xbase/record_source.h"
+#include "platform/xbase/table/dbf_header.h"
+#include "platform/xbase/table/table_locks.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace remit {
+
+class CodePage;
+class MemoFile;
+class RecordCodec;
+class TableOrder;
+
+enum class OpenMode { Exclusive, Shared };
+
+// Turns the key expression stored with an index tag into the function that computes it, so a
+// table opened later (or by another workstation) keeps the tag in step. The evaluator supplies the
+// real one; without it a key that names one field is understood (fieldKeyBinder). An empty result
+// means the expression cannot be evaluated here.
+using KeyBinder = std::function<KeyFunction(const QString &expression, const Schema &schema, const char *codec)>;
+KeyFunction fieldKeyBinder(const QString &expression, const Schema &schema, const char *codec);
+
+struct TableOptions {
+    OpenMode mode = OpenMode::Exclusive; // a table opened without naming a mode is opened exclusively
+    int lockTimeoutMs = 10000;           // how long a lock is retried before it fails
+    int codePage = 0;                    // 0: as the table's code page mark says (1251 when it names none)
+    KeyBinder keyBinder;                 // null: fieldKeyBinder
+};
+
+struct CreateOptions {
+    DbfFormat format = DbfFormat::Visual;
+    int codePage = 1251;
+};
+
+// One open table file NAME.dbf with its memo file (NAME.fpt, NAME.dbt for dBASE III) and its
+// compound index file NAME.cdx, shared with other processes and workstations through the locks of
+// docs/formats/locking.md.
+//
+// - Reads see other workstations' changes at once: the file is mapped and the record count is
+//   taken from the header at every call.
+// - Every change is written at once, under the table's write lock; an append writes the row first
+//   and then the header count, so a process that dies half way leaves every committed row intact
+//   and at most an ignored tail. A bulk append (BulkAppend) writes rows in large blocks instead and
+//   commits them block by block.
+// - Rows marked deleted are read like any other (isDeleted() tells); hiding them is the work
+//   area's business.
+// - Text is stored in the table's code page (1251 unless its mark or the caller says otherwise);
+//   fields marked binary are never translated. Character fields read back at their full width.
+// - Key functions of tags receive the row's values followed by one more logical value, the row's
+//   deletion mark, so a tag can order by DELETED().
+// - PACK, ZAP and structure changes need exclusive use; they write new files aside and swap them
+//   in (FileSwap), so an interruption leaves either the old table or the new one.
+class Table final : public RecordSource {
+public:
+    // Throws XbaseError: FileNotFound, NotATable, TableCorrupt, FileInUseByAnother (another open
+    // excludes this one), AccessDenied.
+    static std::unique_ptr<Table> open(const QString &path, const TableOptions &options = {});
+    // Creates (or replaces) the table with its memo file and opens it. A table of that name that
+    // another process has open is not replaced (FileInUseByAnother); its old index file goes.
+    static std::unique_ptr<Table> create(const QString &path, const Schema &schema, const CreateOptions &create = {},
+                                         const TableOptions &options = {});
+    ~Table() override;
+
+    const QString &path() const { return m_path; }
+    QString name() const override { return m_name; }
+    const Schema &schema() const override { return m_header.schema; }
+    DbfFormat format() const { return m_header.format; }
+    int versionByte() const { return m_header.version; }
+    int codePage() const;
+    bool isExclusive() const { return m_exclusive; }
+    bool isReadOnly() const { return m_readOnly; }
+    int lockTimeout() const { return m_lockTimeout; }
+    void setLockTimeout(int ms) { m_lockTimeout = ms; }
+    // The number the next appended row gets in an autoincrement field, as the header says now.
+    qint32 nextAutoinc(int field) const;
+
+    qint64 recordCount() const override;
+    Record read(qint64 recno) const override;
+    Value value(qint64 recno, int field) const override;
+    bool isDeleted(qint64 recno) const override;
+
+    qint64 append(const Record &values) override;
+    void write(qint64 recno, const Record &values) override;
+    void setValue(qint64 recno, int field, const Value &value) override;
+    void setDeleted(qint64 recno, bool deleted) override;
+
+    // Many appends in one hold of the write lock, written in blocks of about a megabyte; each block
+    // is committed when it is written, the tags catch up at the end. For loads and copies: other
+    // workstations cannot change the table meanwhile. finish() reports errors; the destructor of an
+    // unfinished one finishes it and can only log them.
+    class BulkAppend {
+    public:
+        explicit BulkAppend(Table &table);
+        ~BulkAppend();
+        void finish();
+
+    private:
+        Table *m_table;
+    };
+
+    QStringList tagNames() const override;
+    Order *tag(const QString &name) override;
+    // Builds (or rebuilds) a tag. Without an expression the tag is stored without one, and a later
+    // open binds it by its name (which fieldKeyBinder understands when it names a field). Needs
+    // exclusive use; a tag whose key cannot be bound at a later open blocks changes there.
+    Order *addTag(const QString &name, KeyFunction key, bool descending = false) override;
+    Order *addTag(const QString &name, const QString &expression, KeyFunction key, bool descending = false);
+    void removeTag(const QString &name) override;
+    // Removes every tag and the index file itself. Needs exclusive use.
+    void removeAllTags();
+    // Builds every tag anew from the rows.
+    void reindex();
+    bool hasIndexFile() const { return bool(m_index); }
+    QString indexPath() const;
+    // Empty when the index is sound: its pages check out and every tag holds one entry per row,
+    // deleted rows included. Otherwise what is wrong.
+    QString checkIndex() const;
+
+    bool lockRecord(qint64 recno) override;
+    bool lockFile() override;
+    void unlock() override;
+    bool isRecordLocked(qint64 recno) const override;
+    bool isFileLocked() const override { return m_fileLocked; }
+
+    // Exclusive use only. PACK drops the rows marked deleted and compacts the memo file; ZAP drops
+    // every row. Both rebuild the tags.
+    void pack();
+    void zap();
+    // Structure changes keep every value and the physical order of the other fields. `position`
+    // -1 appends the field at the end. Values are converted to the new field as a REPLACE would;
+    // a value that does not fit stops the change with the table untouched.
+    void addField(const Field &field, int position = -1);
+    void alterField(const QString &name, const Field &field);
+    void dropField(const QString &name);
+    // The general form: the new layout and, for each of its fields, the old field it takes its
+    // values from (-1: a new field, blank).
+    void restructure(const Schema &schema, const QList<int> &sources);
+    // The same, with every new row (values in the new layout) handed to `adjust` before it is
+    // written, for a conversion whose values change with the layout in one swap.
+    using RowAdjust = std::function<void(Record &row)>;
+    void restructure(const Schema &schema, const QList<int> &sources, const RowAdjust &adjust);
+
+private:
+    friend class TableOrder;
+    class WriteLock;
+    struct Bulk;
+
+    Table(const QString &path, int fd, bool exclusive, bool readOnly, const TableOptions &options);
+    static std::unique_ptr<Table> openLocked(const QString &path, int fd, bool exclusive, bool readOnly,
+                                             const TableOptions &options);
+    void load();
+    void close();
+    void bindTags();
+    const char *mapped(qint64 offset, qint64 length) const;
+    void unmap() const;
+    quint32 committedCount() const;
+    const char *recordBytes(qint64 recno) const;
+    void checkRecno(qint64 recno) const;
+    int checkedField(int field) const;
+    Record keyInput(const char *record) const;
+    Record keyInput(const Record &row, bool deleted) const;
+    // The key of every tag for the record's bytes. A tag on one field takes it from the bytes; the
+    // others evaluate their key on `values` (the row as written) or, without them, on the decoded row.
+    std::vector<QByteArray> keysOf(const char *record, const Record *values) const;
+    QByteArray keyOf(const TableOrder &tag, const char *record) const;
+    Record fitted(const Record &values, bool appending) const;
+    void fitInto(Record &out, const Record &values, bool appending) const;
+
+    void requireWritable() const;
+    void requireExclusive(const char *command) const;
+    void requireBoundTags() const;
+    void writeBytes(const void *data, qint64 size, qint64 offset) const;
+    void writeHeader(quint32 count);
+    void assignAutoinc(Record &values, bool fromDisk);
+    void checkKeys(const std::vector<QByteArray> &keys, qint64 recno) const;
+    void insertKeys(const std::vector<QByteArray> &keys, qint64 recno);
+    void updateKeys(const std::vector<QByteArray> &before, const std::vector<QByteArray> &after, qint64 recno);
+    void writeRecord(qint64 recno, const QByteArray &record, const QByteArray &old);
+
+    void insertSorted(const TableOrder &tag, std::vector<IndexFile::Entry> entries);
+    void beginBulk();
+    void flushBulk(bool catchUpIndex) const;
+    void endBulk();
+
+    TableOrder *findTag(const QString &name) const;
+    std::vector<IndexFile::Entry> entriesFor(const TableOrder &tag) const;
+    QString memoPath() const;
+    void rewrite(const Schema &schema, const QList<int> &sources, bool keepRows, bool dropDeleted,
+                 const RowAdjust &adjust = {});
+
+    QString m_path;
+    QString m_name;
+    int m_fd = -1;
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    int m_lockTimeout = 10000;
+    int m_codePageOverride = 0;
+    KeyBinder m_binder;
+    DbfHeader m_header;
+    const CodePage *m_codePage = nullptr;
+    TableLocks m_locks;
+    std::unique_ptr<MemoFile> m_memo;
+    std::unique_ptr<RecordCodec> m_codec;
+    QByteArray m_blank; // a record with every field blank
+    std::unique_ptr<IndexFile> m_index;
+    std::vector<std::unique_ptr<TableOrder>> m_tags;
+
+    mutable const char *m_map = nullptr;
+    mutable qint64 m_mapLength = 0;
+    mutable qint64 m_knownSize = 0;
+
+    QDate m_today; // the date written into the header at changes
+    qint64 m_todayTakenAt = 0;
+    int m_writeDepth = 0;
+    bool m_heldFileForWrite = false;
+    qint64 m_lockedRecord = 0;
+    bool m_fileLocked = false;
+    std::unique_ptr<Bulk> m_bulk;
+    Record m_appendRow; // the row an append is fitting and writing
+};
+
+} // namespace remit

@@ -1,0 +1,269 @@
+// Reading archives: what python's zipfile writes is read by us; names that would leave the target
+// are refused before anything is written; damaged members leave nothing behind; Cancel keeps
+// what was extracted; the end record is found behind a comment; members are removed and replaced.
+
+#include "core/archive/zipper.h"
+#include "support/scripted_prompter.h"
+#include "zipper_fixture.h"
+
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+using namespace remit;
+using namespace remit::test;
+
+namespace {
+
+// Writes an archive with python's zipfile: argv[2:] are pairs of stored name and content, deflated
+// (a name ending in "/" is a folder entry; a content starting with "stored:" is stored).
+const QByteArray kPythonWriter = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    args = sys.argv[2:]
+    for name, text in zip(args[0::2], args[1::2]):
+        data = text.encode('utf-8')
+        if text.startswith('stored:'):
+            z.writestr(zipfile.ZipInfo(name), data, compress_type=zipfile.ZIP_STORED)
+        else:
+            z.writestr(zipfile.ZipInfo(name), data, compress_type=zipfile.ZIP_DEFLATED)
+)";
+
+void pythonZip(const QString &archive, const QStringList &namesAndTexts, const QByteArray &comment = {})
+{
+    QByteArray script = kPythonWriter;
+    if (!comment.isEmpty())
+        script += "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n    z.comment = b'" + comment + "'\n";
+    const Run r = python(script, QStringList{archive} + namesAndTexts);
+    QVERIFY2(r.code == 0, r.err);
+}
+
+// Every file under `root`, relative to it.
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDir dir(root);
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isDir())
+            for (const QString &f : filesUnder(fi.filePath()))
+                files << fi.fileName() + u'/' + f;
+        else
+            files << fi.fileName();
+    }
+    return files;
+}
+
+// Sets the 4 bytes at `at` of the file.
+void patch32(const QString &path, qint64 at, quint32 value)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    char b[4];
+    qToLittleEndian(value, b);
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(b, 4), 4);
+}
+
+} // namespace
+
+class TstZipperExtract : public QObject {
+    Q_OBJECT
+private slots:
+    void pythonArchiveIsRead();
+    void unsafeNamesAreRefused_data();
+    void unsafeNamesAreRefused();
+    void damagedMemberLeavesNothing_data();
+    void damagedMemberLeavesNothing();
+    void cancelKeepsWhatWasExtracted();
+    void openingFindsTheEndRecord();
+    void excludeAndUpdate();
+};
+
+void TstZipperExtract::pythonArchiveIsRead()
+{
+    QTemporaryDir dir;
+    const QString big = QString::fromLatin1(sampleBytes(80000).toBase64());
+    pythonZip(dir.filePath("py.zip"),
+              {"dir/", "", "dir/inner.txt", "inner text", "top.dbf", big, "small.txt", "stored:as it is",
+               "dir/deeper/x.txt", "deep"},
+              "a comment");
+    Zipper zipper(dir.filePath("py.zip"));
+    QVERIFY(zipper.ExtractFiles(QString(), dir.filePath("out")));
+    QCOMPARE(zipper.aoPathes.nListALen(), 4); // the folder entry is not listed
+    QCOMPARE(zipper.ZipComment, QString("a comment"));
+    QCOMPARE(readAll(dir.filePath("out/dir/inner.txt")), QByteArray("inner text"));
+    QCOMPARE(readAll(dir.filePath("out/top.dbf")), big.toLatin1());
+    QCOMPARE(readAll(dir.filePath("out/small.txt")), QByteArray("stored:as it is"));
+    QCOMPARE(readAll(dir.filePath("out/dir/deeper/x.txt")), QByteArray("deep"));
+    const PackElementInfo &inner = zipper.aoPathes.PackListInfo(1);
+    QCOMPARE(inner.PackElementPath, QString("dir/"));
+    QCOMPARE(inner.PackElementName, QString("inner.txt"));
+    QCOMPARE(inner.UncompSize, 10);
+}
+
+void TstZipperExtract::unsafeNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << "../evil.txt";
+    QTest::newRow("parent inside") << "sub/../../evil.txt";
+    QTest::newRow("parent, backslashes") << "sub\\..\\..\\evil.txt";
+    QTest::newRow("absolute") << "@ABS@/outside/evil.txt";
+    QTest::newRow("absolute, backslash") << "\\evil.txt";
+    QTest::newRow("drive") << "c:/evil.txt";
+    QTest::newRow("drive, relative") << "C:evil.txt";
+}
+
+void TstZipperExtract::unsafeNamesAreRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    name.replace("@ABS@", dir.path());
+    // A sound member first: nothing at all is written from a crafted package.
+    pythonZip(dir.filePath("bad.zip"), {"good.txt", "good", name, "evil"});
+    QDir().mkpath(dir.filePath("a/b/target"));
+    ScriptedPrompter prompter;
+    Zipper zipper(dir.filePath("bad.zip"), "wb9", &prompter);
+    QVERIFY(!zipper.ExtractFiles(QString(), dir.filePath("a/b/target")));
+    QCOMPARE(prompter.messages().size(), 1);
+    QVERIFY(prompter.messages()[0].contains("evil.txt"));
+    QCOMPARE(prompter.shown().last().caption, QString("Ошибка архивации"));
+    QCOMPARE(filesUnder(dir.path()), QStringList({"bad.zip"}));
+    QVERIFY(!zipper.isOpen());
+
+    // One member asked for by itself is refused too.
+    Zipper single(dir.filePath("bad.zip"), "wb9", &prompter);
+    QVERIFY(single.OpenZip());
+    QVERIFY(!single.ExtractFile(QString(), 2, dir.filePath("a/b/target")));
+    QCOMPARE(filesUnder(dir.path()), QStringList({"bad.zip"}));
+}
+
+void TstZipperExtract::damagedMemberLeavesNothing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("data byte") << "data";
+    QTest::newRow("CRC in the directory") << "crc";
+    QTest::newRow("size in the directory") << "size";
+    // Inflating stops as soon as the data outgrow the record, not after writing them all.
+    QTest::newRow("size far below the data") << "tiny";
+    QTest::newRow("compressed size too small") << "compsize";
+}
+
+void TstZipperExtract::damagedMemberLeavesNothing()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    writeAll(dir.filePath("base/a.dbf"), sampleBytes(60000));
+    writeAll(dir.filePath("base/b.dbf"), sampleBytes(60000, 9));
+    Zipper writer(dir.filePath("x.zip"));
+    QVERIFY(writer.aoPathes.AddNewPathMask(dir.filePath("base/"), "*"));
+    writer.DirMain = dir.filePath("base/");
+    QVERIFY(writer.CreateNewZip());
+    // Members: folder entry, b.dbf, a.dbf; a.dbf is damaged.
+    const QList<RawMember> raw = rawMembers(readAll(dir.filePath("x.zip")));
+    QCOMPARE(raw.size(), 3);
+    const QByteArray zip = readAll(dir.filePath("x.zip"));
+    const qint64 central = zip.lastIndexOf(raw[2].central);
+    if (damage == "data") {
+        QByteArray bytes = zip;
+        const qint64 at = raw[2].offset + 30 + raw[2].name.size() + raw[2].data.size() / 2;
+        bytes[at] = char(bytes[at] ^ 0x55);
+        writeAll(dir.filePath("x.zip"), bytes);
+    } else if (damage == "crc") {
+        patch32(dir.filePath("x.zip"), central + 16, le32(raw[2].central, 16) ^ 1);
+    } else if (damage == "size") {
+        patch32(dir.filePath("x.zip"), central + 24, 59999);
+    } else if (damage == "tiny") {
+        patch32(dir.filePath("x.zip"), central + 24, 10);
+    } else {
+        patch32(dir.filePath("x.zip"), central + 20, le32(raw[2].central, 20) - 100);
+    }
+    writeAll(dir.filePath("out/a.dbf"), "older file");
+    Zipper reader(dir.filePath("x.zip"));
+    QVERIFY(!reader.ExtractFiles(QString(), dir.filePath("out")));
+    // The member before stays; the damaged one left no partial file and the older file is whole.
+    QCOMPARE(readAll(dir.filePath("out/b.dbf")), sampleBytes(60000, 9));
+    QCOMPARE(readAll(dir.filePath("out/a.dbf")), QByteArray("older file"));
+    QCOMPARE(filesUnder(dir.filePath("out")), QStringList({"a.dbf", "b.dbf"}));
+}
+
+void TstZipperExtract::cancelKeepsWhatWasExtracted()
+{
+    QTemporaryDir dir;
+    pythonZip(dir.filePath("p.zip"), {"one.txt", "1111", "two.txt", "2222", "three.txt", "3333"});
+    ScriptedPrompter prompter;
+    prompter.cancelProgressAt(4); // once the first member's bytes are done
+    Zipper zipper(dir.filePath("p.zip"), "wb9", &prompter);
+    QVERIFY(!zipper.ExtractFiles(QString(), dir.filePath("out")));
+    QCOMPARE(filesUnder(dir.filePath("out")), QStringList({"one.txt"}));
+    QVERIFY(!zipper.isOpen());
+    QCOMPARE(prompter.shown().first().text, QString("Извлечение данных ... "));
+    QCOMPARE(prompter.shown()[1].text, QString("Извлечение данных ... one.txt"));
+}
+
+void TstZipperExtract::openingFindsTheEndRecord()
+{
+    QTemporaryDir dir;
+    // Behind the longest comment the end record is still found by scanning back.
+    pythonZip(dir.filePath("c.zip"), {"a.txt", "a"}, QByteArray(65535, 'k'));
+    Zipper withComment(dir.filePath("c.zip"));
+    QVERIFY(withComment.OpenZip());
+    QCOMPARE(withComment.ZipComment, QString(65535, u'k'));
+
+    ScriptedPrompter prompter;
+    writeAll(dir.filePath("junk.zip"), sampleBytes(200000));
+    Zipper junk(dir.filePath("junk.zip"), "wb9", &prompter);
+    QVERIFY(!junk.OpenZip());
+    QVERIFY(prompter.messages().isEmpty());
+    writeAll(dir.filePath("short.zip"), "PK\x05\x06");
+    QVERIFY(!Zipper(dir.filePath("short.zip")).OpenZip());
+    pythonZip(dir.filePath("dirs.zip"), {"only/", ""});
+    QVERIFY(!Zipper(dir.filePath("dirs.zip")).OpenZip()); // no file record at all
+
+    Zipper missing(dir.filePath("gone"), "wb9", &prompter);
+    QVERIFY(!missing.ExtractFiles());
+    QCOMPARE(prompter.messages(),
+             QStringList({QStringLiteral("Указанный архив (%1) не найден!").arg(dir.filePath("gone.zip"))}));
+}
+
+void TstZipperExtract::excludeAndUpdate()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.dbf", "b.dbf", "c.dbf"})
+        writeAll(dir.filePath(QStringLiteral("base/") + name), QByteArray(name).repeated(1000));
+    Zipper writer(dir.filePath("x.zip"));
+    QVERIFY(writer.aoPathes.AddNewPathMask(dir.filePath("base/"), "*"));
+    writer.DirMain = dir.filePath("base/");
+    QVERIFY(writer.CreateNewZip());
+
+    QVERIFY(Zipper(dir.filePath("x.zip")).ExcludeFile("b.dbf"));
+    // A replaced member keeps its stored name; an added one is stored less DirMain.
+    writeAll(dir.filePath("new/a.dbf"), "replaced");
+    QVERIFY(Zipper(dir.filePath("x.zip")).UpdateFile(dir.filePath("new/a.dbf")));
+    writeAll(dir.filePath("new/d.dbf"), "added");
+    Zipper adder(dir.filePath("x.zip"));
+    adder.DirMain = dir.filePath("new/");
+    QVERIFY(adder.UpdateFile(dir.filePath("new/d.dbf")));
+    QVERIFY(!Zipper(dir.filePath("x.zip")).ExcludeFile("nothere.dbf"));
+
+    const Run r = python(kPythonListing, {dir.filePath("x.zip")});
+    QVERIFY2(r.code == 0, r.out + r.err);
+    Zipper reader(dir.filePath("x.zip"));
+    QVERIFY(reader.ExtractFiles(QString(), dir.filePath("out")));
+    QCOMPARE(filesUnder(dir.filePath("out")), QStringList({"a.dbf", "c.dbf", "d.dbf"}));
+    QCOMPARE(readAll(dir.filePath("out/a.dbf")), QByteArray("replaced"));
+    QCOMPARE(readAll(dir.filePath("out/c.dbf")), QByteArray("c.dbf").repeated(1000));
+    QCOMPARE(readAll(dir.filePath("out/d.dbf")), QByteArray("added"));
+
+    // The structure report, in code page 1251 with CR LF.
+    Zipper report(dir.filePath("x.zip"));
+    QVERIFY(report.PrintPackListInfo());
+    QStringDecoder decode("windows-1251");
+    const QStringList lines = QString(decode(readAll(dir.filePath("x.zip_structure.txt")))).split("\r\n");
+    QCOMPARE(lines[0], QStringLiteral("Общий размер файла - %1").arg(QFileInfo(dir.filePath("x.zip")).size()));
+    QCOMPARE(lines[2], QString("Число входов - 3"));
+    QCOMPARE(lines[6], QString("Точка входа: c.dbf"));
+    QCOMPARE(lines[7], QString(lines[6].size(), u'-'));
+    QCOMPARE(lines[9], QString("Размер нормального файла - 5000"));
+}
+
+QTEST_GUILESS_MAIN(TstZipperExtract)
+#include "tst_zipper_extract.moc"

@@ -1,0 +1,317 @@
+#include "expr_test_support.h"
+
+#include "platform/os/clock.h"
+#include "platform/xbase/eval/expr_syntax_error.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/session_settings.h"
+
+#include <QtTest>
+
+using namespace remit;
+
+// The language itself: literals, operators with their typing, the built-in functions, and the
+// errors, evaluated without any table.
+class TestExprEval : public QObject {
+    Q_OBJECT
+
+private:
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30))};
+    Vars m_vars;
+
+    EvalContext context()
+    {
+        EvalContext c;
+        c.vars = &m_vars;
+        c.clock = &m_clock;
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_vars.setPublicArray(QStringLiteral("mes_text"),
+                              {Value("января"), Value("февраля"), Value("марта"), Value("апреля"), Value("мая"),
+                               Value("июня"), Value("июля"), Value("августа"), Value("сентября"), Value("октября"),
+                               Value("ноября"), Value("декабря")});
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *e, const char *x) {
+            QTest::newRow(e) << QString::fromUtf8(e) << QString::fromUtf8(x);
+        };
+
+        // "=" is a prefix test outside queries, "==" compares whole texts.
+        row("\"ABC\"=\"AB\"", "L:.T.");
+        row("\"AB\"=\"ABC\"", "L:.F.");
+        row("\"ABC\"=\"\"", "L:.T.");
+        row("\"\"=\"ABC\"", "L:.F.");
+        row("\"AB\"=\"AB \"", "L:.F.");
+        row("\"ABC\"==\"AB\"", "L:.F.");
+        row("\"AB \"==\"AB\"", "L:.F.");
+        row("\"AB\"==\"AB\"", "L:.T.");
+        row("\"ABC\"<>\"AB\"", "L:.F.");
+        row("\"AB\"!=\"ABC\"", "L:.T.");
+        row("\"ABC\">=\"AB\"", "L:.T.");
+        row("\"AB\"<\"ABC\"", "L:.T.");
+        row("\"ё\"<\"а\"", "L:.T."); // code-page order, as index keys sort
+        row("\"b\"$\"abc\"", "L:.T.");
+        row("\"\"$\"abc\"", "L:.F.");
+        row("INLIST(\"USDX\",\"EUR\",\"USD\")", "L:.T.");
+        row("INLIST(3,1,2)", "L:.F.");
+
+        // Numbers, currency and their decimals.
+        row("1.5*1234.56/100", "N:18.5184");
+        row("$1234.56*1.5/100", "Y:18.5184");
+        row("TRANSFORM(10/4)", "C:2.500000");
+        row("TRANSFORM(12.50)", "C:12.50");
+        row("TRANSFORM($3)", "C:3.0000");
+        row("0.1+0.2=0.3", "L:.T.");
+        row("7%3", "N:1");
+        row("-7%3", "N:2");
+        row("MOD(-7,3)", "N:2");
+        row("MOD(7,-3)", "N:-2");
+        row("MOD(5.5,2)", "N:1.5");
+        row("2^10", "N:1024");
+        row("2**3", "N:8");
+        row("-2^2", "N:-4");
+        row("1+2*3", "N:7");
+        row("(1+2)*3", "N:9");
+        row("1/0", "E1307");
+        row("MOD(1,0)", "E1307");
+        row("ROUND(2.675,2)", "N:2.68");
+        row("ROUND(1.005,2)", "N:1.01");
+        row("ROUND(-2.5,0)", "N:-3");
+        row("ROUND(1234.5,-2)", "N:1200");
+        row("INT(-2.7)", "N:-2");
+        row("CEILING(2.1)", "N:3");
+        row("FLOOR(-2.1)", "N:-3");
+        row("CEILING(-0.5)", "N:0");
+        row("FLOOR(1e19)=1e19", "L:.T."); // past every whole count of 64 bits
+        row("CEILING(-1e19)=-1e19", "L:.T.");
+        row("$9223372036854775808", "E39"); // no currency holds it
+        row("SIGN(-5)", "N:-1");
+        row("ABS(-3.25)", "N:3.25");
+        row("MAX(3,7,5)", "N:7");
+        row("MIN(\"b\",\"a\")", "C:a");
+        row("MAX(1,\"a\")", "E107");
+        row("VAL(\"  12.5abc\")", "N:12.5");
+        row("VAL(\"abc\")", "N:0");
+        row("VAL(\"-3\")", "N:-3");
+        row("STR(-1.5)", "C:        -2");
+        row("STR(2.5)", "C:         3");
+        row("STR(-0.4)", "C:         0");
+        row("STR(3.14159,6,2)", "C:  3.14");
+        row("STR(123.456,5,2)", "C:123.5");
+        row("STR(1234567890123)", "C:1.2346E+12");
+        row("STR(-1234567890123)", "C:-1.235E+12");
+        row("STR(123456,3)", "C:***");
+        row("RGB(160,255,255)", "N:16777120");
+
+        // Texts.
+        row("\"a\"+\"b\"", "C:ab");
+        row("\"AB  \"-\"CD\"", "C:ABCD  ");
+        row("1+\"a\"", "E107");
+        row("ALLTRIM(\"  ab  \")", "C:ab");
+        row("ALLT(\"  x \")", "C:x");
+        row("LTRIM(\"  x \")", "C:x ");
+        row("SUBS(\"abcdef\",2,3)", "C:bcd");
+        row("SUBSTR(\"abc\",5)", "C:");
+        row("LEFT(\"abc\",5)", "C:abc");
+        row("RIGHT(\"abc\",2)", "C:bc");
+        row("LEN(\"abc  \")", "N:5");
+        row("UPPER(\"иван\")", "C:ИВАН");
+        row("AT(\"b\",\"abcb\")", "N:2");
+        row("AT(\"b\",\"abcb\",2)", "N:4");
+        row("RAT(\"b\",\"abcb\")", "N:4");
+        row("AT(\"\",\"abc\")", "N:0");
+        row("OCCURS(\"a\",\"banana\")", "N:3");
+        row("STRTRAN(\"a-b-c\",\"-\",\"+\")", "C:a+b+c");
+        row("STRTRAN(\"a-b-c\",\"-\")", "C:abc");
+        row("STRTRAN(\"a-b-c\",\"-\",\"+\",2)", "C:a-b+c");
+        row("CHRTRAN(\"abc\",\"ab\",\"x\")", "C:xc");
+        row("STUFF(\"abcdef\",2,3,\"XY\")", "C:aXYef");
+        row("PADL(\"5\",3,\"0\")", "C:005");
+        row("PADR(\"ab\",4)", "C:ab  ");
+        row("PADC(\"ab\",6,\"*\")", "C:**ab**");
+        row("PADL(42,5)", "C:   42");
+        row("REPLICATE(\"ab\",3)", "C:ababab");
+        row("SPACE(3)", "C:   ");
+        row("LIKE(\"*ИВ*\",\"ПИВО\")", "L:.T.");
+        row("LIKE(\"И*В\",\"ИВ\")", "L:.T.");
+        row("LIKE(\"a?c\",\"ac\")", "L:.F.");
+        row("LIKE(\"*)*\",\"a)b\")", "L:.T.");
+        row("GETWORDCOUNT(\"  a  b c \")", "N:3");
+        row("GETWORDNUM(\"a b c\",2)", "C:b");
+        row("CHR(192)", "C:А");
+        row("ASC(\"А\")", "N:192");
+        row("TRANSFORM(1234.5,\"9,999,999.99\")", "C:    1`234.50");
+        row("TRANSFORM(-5,\"999\")", "C: -5");
+        row("TRANSFORM(12345,\"999\")", "C:***");
+        row("TRANSFORM(0,\"@Z 9999\")", "C:    ");
+        row("TRANSFORM(\"abc\",\"@!\")", "C:ABC");
+        row("TRANSFORM(\"1234567\",\"@R 999-9999\")", "C:123-4567");
+        row("CAST(123.45 AS C(8))", "C:123.45  ");
+        row("CAST(\"12\" AS N(5))", "N:12");
+        row("NVL(CAST(.NULL. AS C(5)),'')", "C:");
+        row("[a]+'b'+\"c\"", "C:abc");
+
+        // Dates and date-times.
+        row("{31.12.2024}+1", "D:01.01.2025");
+        row("{01.03.2024}-1", "D:29.02.2024");
+        row("{01.03.2024}-{01.02.2024}", "N:29");
+        row("GOMONTH({31.01.2024},1)", "D:29.02.2024");
+        row("GOMONTH({31.01.2023},1)", "D:28.02.2023");
+        row("GOMONTH({31.03.2024},-1)", "D:29.02.2024");
+        row("GOMONTH({29.02.2024},12)", "D:28.02.2025");
+        row("GOMONTH({},1)", "D:  .  .    ");
+        row("{^2024-05-06}", "D:06.05.2024");
+        row("EMPTY({})", "L:.T.");
+        row("CTOD(\"31.02.2024\")", "D:  .  .    ");
+        row("CTOD(\"1.2.2024\")", "D:01.02.2024");
+        row("DTOS({05.06.2024})", "C:20240605");
+        row("DTOC({05.06.2024})", "C:05.06.2024");
+        row("DAY({05.06.2024})+MONTH({05.06.2024})+YEAR({05.06.2024})", "N:2035");
+        row("DOW({03.06.2024})", "N:2");
+        row("DOW({03.06.2024},2)", "N:1");
+        row("{^2024-01-01 10:00:00}+60", "T:01.01.2024 10:01:00");
+        row("{^2024-01-01 10:00:00}-{^2024-01-01 09:00:00}", "N:3600");
+        row("TTOC({^2024-01-01 10:00:00},1)", "C:20240101100000");
+        row("HOUR({^2024-01-01 10:05:00})", "N:10");
+        row("DATE()", "D:15.03.2024");
+        row("DATETIME()", "T:15.03.2024 10:20:30");
+        row("{01.01.2024}<{02.01.2024}", "L:.T.");
+        row("{01.01.2024}=\"x\"", "E107");
+        row("{01.01.2024}+\"x\"", "E107");
+
+        // Nulls.
+        row(".NULL.+1", "X:.NULL.");
+        row(".NULL.=\"a\"", "X:.NULL.");
+        row("UPPER(.NULL.)", "X:.NULL.");
+        row("NVL(.NULL.,5)", "N:5");
+        row("ISNULL(.NULL.)", "L:.T.");
+        row(".NULL. AND .F.", "L:.F.");
+        row(".NULL. OR .T.", "L:.T.");
+        row(".NULL. AND .T.", "X:.NULL.");
+        row("NOT .NULL.", "X:.NULL.");
+        row("IIF(.NULL.,1,2)", "N:2");
+        row("EMPTY(.NULL.)", "L:.F.");
+        row("VARTYPE(.NULL.)", "C:X");
+        row("EVL(\"  \",7)", "N:7");
+
+        // Logic and the functions that evaluate only what they need.
+        row(".T. AND .F. OR .T.", "L:.T.");
+        row("NOT .T. OR .T.", "L:.T.");
+        row("!.F.", "L:.T.");
+        row(".F. AND 1/0=1", "L:.F.");
+        row("IIF(.T.,1,1/0)", "N:1");
+        row("ICASE(.F.,1,.T.,2,3)", "N:2");
+        row("1 AND .T.", "E107");
+        row("IIF(1,2,3)", "E11");
+        row("BETWEEN(100,100,5000)", "L:.T.");
+        row("BETWEEN(5000.01,100,5000)", "L:.F.");
+        row("TYPE(\"1+1\")", "C:N");
+        row("TYPE(\"nosuchname\")", "C:U");
+        row("TYPE(\"1+\")", "C:U");
+        row("EVALUATE(\"2*3\")", "N:6");
+        row("mes_text[3]", "C:марта");
+        row("mes_text(12)", "C:декабря");
+        row("m.mes_text[1]", "C:января");
+        row("mes_text[13]", "E31");
+
+        // Errors.
+        row("nosuchname", "E12");
+        row("NOSUCHFUNCTION(1)", "E1");
+        row("IIF(.T.,1)", "E1229");
+        row("UPPER(\"a\",\"b\")", "E1230");
+        row("UPPER(1)", "E11");
+        row("1 +", "E10");
+        row("(1", "E10");
+        row("1 2", "E10");
+        row("'abc", "E10");
+        row("&x", "E10");
+        row("{^2024-02-30}", "E10");
+    }
+
+    void values()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        EvalContext c = context();
+        QCOMPARE(test::outcome(expression, c), expected);
+    }
+
+    // Inside queries texts compare padded with blanks; SET EXACT ON does the same outside them.
+    void paddedComparison_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("inQuery");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("query: trailing blanks left") << "\"AB  \"=\"AB\"" << true << "L:.T.";
+        QTest::newRow("query: trailing blanks right") << "\"AB\"=\"AB  \"" << true << "L:.T.";
+        QTest::newRow("query: no prefix match") << "\"ABC\"=\"AB\"" << true << "L:.F.";
+        QTest::newRow("query: empty is blanks") << "\"\"=\"  \"" << true << "L:.T.";
+        QTest::newRow("query: order ignores blanks") << "\"AB\"<\"AB \"" << true << "L:.F.";
+        QTest::newRow("query: INLIST pads") << "INLIST(\"USD \",\"USD\")" << true << "L:.T.";
+        QTest::newRow("exact: no prefix match") << "\"ABC\"=\"AB\"" << false << "L:.F.";
+        QTest::newRow("exact: trailing blanks") << "\"AB\"=\"AB \"" << false << "L:.T.";
+    }
+
+    void paddedComparison()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, inQuery);
+        QFETCH(QString, expected);
+        SessionSettings exact;
+        exact.exact = true;
+        EvalContext c = context();
+        c.inQuery = inQuery;
+        if (!inQuery)
+            c.settings = &exact;
+        QCOMPARE(test::outcome(expression, c), expected);
+    }
+
+    // A syntax error says where the text stops making sense, counted from 1 in the message.
+    void syntaxErrorPosition_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("position");
+        QTest::newRow("operator without operand") << "1 + * 2" << 4;
+        QTest::newRow("missing bracket") << "UPPER(\"a\"" << 9;
+        QTest::newRow("unterminated text") << "x = 'abc" << 4;
+        QTest::newRow("two operands") << "pr05 pr06" << 5;
+    }
+
+    void syntaxErrorPosition()
+    {
+        QFETCH(QString, expression);
+        QFETCH(int, position);
+        for (int pass = 0; pass < 2; ++pass) { // the second time the error comes from the cache
+            try {
+                Expression::compile(expression);
+                QFAIL("no syntax error");
+            } catch (const ExprSyntaxError &e) {
+                QCOMPARE(e.position(), position);
+                QCOMPARE(e.number(), int(XbaseError::SyntaxError));
+                QVERIFY2(e.message().contains(QStringLiteral("position %1").arg(position + 1)),
+                         qPrintable(e.message()));
+            }
+        }
+    }
+
+    // Deep nesting is refused, not followed into a stack overflow.
+    void hostileTextIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(ExprSyntaxError,
+                                 Expression::compile(QString(5000, u'(') + u'1' + QString(5000, u')')));
+        QVERIFY_THROWS_EXCEPTION(ExprSyntaxError,
+                                 Expression::compile(QStringLiteral("1") + QStringLiteral("+1").repeated(30000)));
+        EvalContext c = context();
+        QCOMPARE(test::outcome(QString(150, u'(') + u'1' + QString(150, u')'), c), QStringLiteral("N:1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExprEval)
+#include "tst_expr_eval.moc"

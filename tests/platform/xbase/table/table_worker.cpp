@@ -1,0 +1,123 @@
+// Plays another workstation for the table tests: opens a table in its own process and appends,
+// locks or holds it as told. Commands:
+//   append PATH COUNT WORKER    appends COUNT rows (worker, seq, note) shared; each row is then
+//                               locked and marked done, as an edit would
+//   hold-open PATH shared|exclusive
+//   hold-record PATH RECNO
+//   hold-file PATH
+//   append-forever PATH         shared appends until killed, printing the count every 50 rows
+//   bulk-forever PATH           a bulk append (exclusive) until killed
+// The hold commands print "ready" once they hold what they were asked for and keep it until their
+// standard input closes or they are killed.
+
+#include "platform/xbase/table/table.h"
+#include "platform/xbase/xbase_error.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace remit;
+
+namespace {
+
+void say(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+void waitForStdinToClose()
+{
+    char c;
+    while (::read(0, &c, 1) > 0) {}
+}
+
+TableOptions shared()
+{
+    TableOptions o;
+    o.mode = OpenMode::Shared;
+    o.lockTimeoutMs = 20000;
+    return o;
+}
+
+Record row(qint64 worker, qint64 seq)
+{
+    // id (automatic), worker, seq, done, note
+    return Record{Value(), Value(worker), Value(seq), Value(false),
+                  Value::memo(QStringLiteral("row %1/%2").arg(worker).arg(seq))};
+}
+
+int run(const QStringList &args)
+{
+    const QString command = args.value(1);
+    const QString path = args.value(2);
+    if (command == u"append") {
+        auto table = Table::open(path, shared());
+        const qint64 count = args.value(3).toLongLong();
+        const qint64 worker = args.value(4).toLongLong();
+        for (qint64 seq = 1; seq <= count; ++seq) {
+            const qint64 recno = table->append(row(worker, seq));
+            if (!table->lockRecord(recno))
+                return 3;
+            Record values = table->read(recno);
+            if (values.at(1).number() != double(worker) || values.at(2).number() != double(seq))
+                return 4; // someone else's row under our number
+            values[3] = Value(true);
+            table->write(recno, values);
+            table->unlock();
+        }
+        say("done");
+        return 0;
+    }
+    if (command == u"hold-open") {
+        TableOptions o = shared();
+        if (args.value(3) == u"exclusive")
+            o.mode = OpenMode::Exclusive;
+        auto table = Table::open(path, o);
+        say("ready");
+        waitForStdinToClose();
+        return 0;
+    }
+    if (command == u"hold-record" || command == u"hold-file") {
+        auto table = Table::open(path, shared());
+        const bool ok = command == u"hold-file" ? table->lockFile() : table->lockRecord(args.value(3).toLongLong());
+        if (!ok)
+            return 3;
+        say("ready");
+        waitForStdinToClose();
+        return 0;
+    }
+    if (command == u"append-forever") {
+        auto table = Table::open(path, shared());
+        for (qint64 seq = 1;; ++seq) {
+            table->append(row(0, seq));
+            if (seq % 50 == 0) {
+                std::printf("%lld\n", seq);
+                std::fflush(stdout);
+            }
+        }
+    }
+    if (command == u"bulk-forever") {
+        auto table = Table::open(path);
+        Table::BulkAppend bulk(*table);
+        for (qint64 seq = 1;; ++seq)
+            table->append(row(0, seq));
+    }
+    std::fprintf(stderr, "table_worker: unknown command\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments());
+    } catch (const XbaseError &e) {
+        std::fprintf(stderr, "table_worker: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
