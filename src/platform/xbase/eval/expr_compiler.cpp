@@ -4,6 +4,7 @@
 #include "platform/xbase/eval/value_ops.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/eval/vars.h"
+#include "platform/xbase/limits.h"
 #include "platform/xbase/session/query.h"
 #include "platform/xbase/session/work_area.h"
 #include "platform/xbase/xbase_error.h"
@@ -247,7 +248,7 @@ int subscript(const Value &v)
     if (!v.isNumeric() || v.isNull())
         throw XbaseError(XbaseError::InvalidSubscript, QStringLiteral("Invalid subscript reference."));
     const double n = v.number();
-    if (n < 1 || n > 16777184)
+    if (n < 1 || n > limits::MaxSubscript)
         throw XbaseError(XbaseError::InvalidSubscript, QStringLiteral("Invalid subscript reference."));
     return int(n);
 }

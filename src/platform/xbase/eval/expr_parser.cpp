@@ -2,6 +2,7 @@
 
 #include "platform/xbase/eval/expr_syntax_error.h"
 #include "platform/xbase/eval/value_text.h"
+#include "platform/xbase/limits.h"
 
 namespace remit {
 
@@ -49,10 +50,9 @@ QString describe(const ExprToken &t)
 
 // Nesting is bounded so that a hostile text cannot exhaust the stack.
 struct ExprParser::DepthGuard {
-    static constexpr int maxDepth = 200;
     DepthGuard(ExprParser &parser) : m_parser(parser)
     {
-        if (++m_parser.m_depth > maxDepth)
+        if (++m_parser.m_depth > limits::MaxExpressionDepth)
             m_parser.fail(m_parser.peek(), QStringLiteral("expression is nested too deeply"));
     }
     ~DepthGuard() { --m_parser.m_depth; }
@@ -62,7 +62,7 @@ struct ExprParser::DepthGuard {
 ExprParser::ExprParser(const QString &text) : m_tokens(tokenizeExpression(text))
 {
     // Long operator chains make deep trees; no stored text comes near this.
-    constexpr size_t maxTokens = 20000;
+    constexpr size_t maxTokens = limits::MaxExpressionTokens;
     if (m_tokens.size() > maxTokens)
         throw ExprSyntaxError(m_tokens[maxTokens].pos, QStringLiteral("expression is too long"));
 }

@@ -3,6 +3,7 @@
 #include "platform/xbase/eval/expr_compiler.h"
 #include "platform/xbase/eval/expr_parser.h"
 #include "platform/xbase/eval/expr_syntax_error.h"
+#include "platform/xbase/limits.h"
 
 #include <QHash>
 #include <QMutex>
@@ -43,7 +44,6 @@ Cache &cache()
 
 // A bound on memory: stored texts are few, but texts built at run time (a filter typed into a grid)
 // are many; past the bound the cache starts afresh.
-constexpr int maxCached = 20000;
 
 std::shared_ptr<const Expression::Compiled> build(const QString &text)
 {
@@ -76,7 +76,7 @@ Expression Expression::compile(const QString &text)
     if (!compiled) {
         compiled = build(text);
         QMutexLocker lock(&c.mutex);
-        if (c.entries.size() >= maxCached)
+        if (c.entries.size() >= limits::MaxCompiledTexts)
             c.entries.clear();
         c.entries.insert(text, compiled);
     }

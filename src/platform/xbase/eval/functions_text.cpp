@@ -2,6 +2,7 @@
 #include "platform/xbase/eval/like_pattern.h"
 #include "platform/xbase/eval/picture_format.h"
 #include "platform/xbase/eval/value_text.h"
+#include "platform/xbase/limits.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -359,7 +360,7 @@ void registerTextFunctions(FunctionRegistry &r)
             const int n = a.integer(1);
             if (n <= 0 || s.isEmpty())
                 return Value(QString());
-            if (qint64(n) * s.size() > 16777184)
+            if (qint64(n) * s.size() > limits::MaxTextLength)
                 a.invalid();
             return Value(s.repeated(n));
         },
@@ -368,7 +369,7 @@ void registerTextFunctions(FunctionRegistry &r)
         "SPACE", 1, 1,
         [](EvalContext &, const Args &a) {
             const int n = a.integer(0);
-            if (n > 16777184)
+            if (n > limits::MaxTextLength)
                 a.invalid();
             return Value(QString(qMax(n, 0), u' '));
         },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/xbase/limits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,9 +17,7 @@ namespace remit::btree {
 // so a cached page is searched in place without decoding.
 constexpr int PageSize = 4096;
 constexpr int PageHeaderSize = 24;
-// Keys of 240 text bytes, the most the old platform's indexes took, plus the type byte every part
-// of an encoded key carries; the length byte on disk holds no more.
-constexpr int MaxKeyLength = 255;
+constexpr int MaxKeyLength = limits::MaxKeyLength;
 constexpr int PageCapacity = PageSize - PageHeaderSize;
 
 enum class PageKind : quint8 { Leaf = 1, Branch = 2, Free = 3 };

@@ -1,5 +1,6 @@
 #include "platform/xbase/table/dbf_header.h"
 
+#include "platform/xbase/limits.h"
 #include "platform/xbase/table/code_page.h"
 #include "platform/xbase/xbase_error.h"
 
@@ -36,9 +37,11 @@ bool isMemoType(char type)
 bool widthFits(char type, int width, int decimals, DbfFormat format, bool digitsMemo)
 {
     switch (type) {
-    case 'C': return width >= 1 && width <= 254;
+    case 'C': return width >= 1 && width <= limits::MaxCharWidth;
     case 'N':
-    case 'F': return width >= 1 && width <= 20 && decimals >= 0 && (decimals == 0 || decimals <= width - 2);
+    case 'F':
+        return width >= 1 && width <= limits::MaxNumericWidth && decimals >= 0
+            && (decimals == 0 || decimals <= width - 2);
     case 'I': return format == DbfFormat::Visual && width == 4;
     case 'B':
     case 'Y':
@@ -185,7 +188,7 @@ DbfHeader DbfHeader::build(const Schema &schema, DbfFormat format, int codePage)
     h.memoPointersAsDigits = format == DbfFormat::Dbase3;
     if (schema.count() == 0)
         badLayout(QStringLiteral("no fields"));
-    if (schema.count() > 254)
+    if (schema.count() > limits::MaxFields)
         badLayout(QStringLiteral("more than 254 fields"));
 
     bool anyMemo = false;
@@ -239,7 +242,7 @@ DbfHeader DbfHeader::build(const Schema &schema, DbfFormat format, int codePage)
         h.nullFlagsWidth = (nullable + 7) / 8;
         offset += h.nullFlagsWidth;
     }
-    if (offset > 65500)
+    if (offset > limits::MaxRecordLength)
         badLayout(QStringLiteral("records of %1 bytes are too long").arg(offset));
     h.recordLength = quint16(offset);
     if (format == DbfFormat::Visual) {
