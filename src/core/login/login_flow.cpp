@@ -44,13 +44,7 @@ LoginFlow::Outcome LoginFlow::pressOk(const QString &typedLogin, const QString &
     muser_role = user.role;
     muser_id = user.id;
     muser_kod = user.kod;
-    m_app.User_Name = muser_name;
-    m_app.User_ID = muser_id;
-    m_app.User_Kod = muser_kod;
-    m_app.User_Role = muser_role;
-    // The operator's number goes into the central server's messages, so only where they are sent.
-    if (!m_app.SPS_IP.isEmpty())
-        m_app.setOperator(m_app.User_Kod);
+    signIn(m_app, user);
     saveIniValue(m_app.programDir(), ConfigKeys::LastLoginUser, ConfigKeys::Options, m_app.User_Login, SQLINIFILE);
     return Outcome::Closed;
 }

@@ -1,5 +1,6 @@
 #include "core/login/login_users.h"
 
+#include "core/app/csfw.h"
 #include "core/login/login_password.h"
 #include "platform/xbase/eval/function_registry.h"
 #include "platform/xbase/eval/vars.h"
@@ -85,6 +86,37 @@ void writePasswordVerifier(RecordSource &v09, qint64 recno, const QString &verif
     v09.write(recno, row);
 }
 
+namespace {
+
+// The live rows (v09__99 = 0) whose trimmed login is `wanted`, in table order, until `take`
+// returns true; the user of that row, or nothing.
+template<typename Take> bool scanLiveUsers(const UsersTable &users, const QString &wanted, Take take, LoginUser *found)
+{
+    const RecordSource &v09 = users.source();
+    const int id = users.field(QStringLiteral("v09__01")), kod = users.field(QStringLiteral("v09__02")),
+              name = users.field(QStringLiteral("v09__03")), fullName = users.field(QStringLiteral("v09__05")),
+              role = users.field(QStringLiteral("v09__07")), state = users.field(QStringLiteral("v09__99"));
+    if (name < 0 || state < 0)
+        return false;
+    const qint64 count = v09.recordCount();
+    for (qint64 recno = 1; recno <= count; ++recno) {
+        if (users.hidden(recno) || v09.value(recno, state).number() != 0 || v09.value(recno, state).isNull())
+            continue;
+        if (trimmedText(v09, recno, name) != wanted || !take(recno))
+            continue;
+        if (found) {
+            found->name = v09.value(recno, fullName).text();
+            found->role = v09.value(recno, role).text();
+            found->id = int(v09.value(recno, id).number());
+            found->kod = int(v09.value(recno, kod).number());
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 LoginCheck checkUser(DataSession &session, const QString &basePath, const QString &login, const QString &password,
                      LoginUser *found)
 {
@@ -93,40 +125,44 @@ LoginCheck checkUser(DataSession &session, const QString &basePath, const QStrin
         return LoginCheck::Refused;
     try {
         const UsersTable users(session, basePath);
-        const RecordSource &v09 = users.source();
-        const int id = users.field(QStringLiteral("v09__01")), kod = users.field(QStringLiteral("v09__02")),
-                  name = users.field(QStringLiteral("v09__03")), fullName = users.field(QStringLiteral("v09__05")),
-                  role = users.field(QStringLiteral("v09__07")), state = users.field(QStringLiteral("v09__99")),
-                  verifier = users.field(kVerifierField);
-        if (name < 0 || state < 0)
-            return LoginCheck::Refused;
+        const int verifier = users.field(kVerifierField);
         bool olderOnly = false;
-        const qint64 count = v09.recordCount();
-        for (qint64 recno = 1; recno <= count; ++recno) {
-            if (users.hidden(recno) || v09.value(recno, state).number() != 0 || v09.value(recno, state).isNull())
-                continue;
-            if (trimmedText(v09, recno, name) != wanted)
-                continue;
-            const QString stored = trimmedText(v09, recno, verifier);
+        const auto passwordFits = [&](qint64 recno) {
+            const QString stored = trimmedText(users.source(), recno, verifier);
             if (!isPasswordVerifier(stored)) {
                 olderOnly = true;
-                continue;
+                return false;
             }
-            if (!passwordMatches(stored, password))
-                continue;
-            if (found) {
-                found->name = v09.value(recno, fullName).text();
-                found->role = v09.value(recno, role).text();
-                found->id = int(v09.value(recno, id).number());
-                found->kod = int(v09.value(recno, kod).number());
-            }
+            return passwordMatches(stored, password);
+        };
+        if (scanLiveUsers(users, wanted, passwordFits, found))
             return LoginCheck::Accepted;
-        }
         return olderOnly ? LoginCheck::OlderPassword : LoginCheck::Refused;
     } catch (const std::exception &) {
         // A table that cannot be read lets nobody in; the dialog says so as for a wrong password.
         return LoginCheck::Refused;
     }
+}
+
+bool findLiveUser(DataSession &session, const QString &basePath, const QString &login, LoginUser *found)
+{
+    const QString wanted = login.trimmed().toUpper();
+    if (wanted.isEmpty())
+        return false;
+    const UsersTable users(session, basePath);
+    return scanLiveUsers(
+        users, wanted, [](qint64) { return true; }, found);
+}
+
+void signIn(CSFW &app, const LoginUser &user)
+{
+    app.User_Name = user.name;
+    app.User_ID = user.id;
+    app.User_Kod = user.kod;
+    app.User_Role = user.role;
+    // The operator's number goes into the central server's messages, so only where they are sent.
+    if (!app.SPS_IP.isEmpty())
+        app.setOperator(app.User_Kod);
 }
 
 int v09_n(DataSession &session, const QString &basePath, const Value &value)

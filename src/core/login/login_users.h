@@ -6,6 +6,7 @@
 
 namespace remit {
 
+class CSFW;
 class DataSession;
 class FunctionRegistry;
 class RecordSource;
@@ -75,6 +76,14 @@ inline bool check_user(DataSession &session, const QString &basePath, const QStr
 {
     return checkUser(session, basePath, login, password, found) == LoginCheck::Accepted;
 }
+
+// The first live row of a login as checkUser finds it, without a password: for the administrators'
+// command line, whose user holds the installation's files anyway. Throws XbaseError when the table
+// cannot be read.
+bool findLiveUser(DataSession &session, const QString &basePath, const QString &login, LoginUser *found);
+
+// Puts a user's codes into the application object as a good login does.
+void signIn(CSFW &app, const LoginUser &user);
 
 // The operator code v09__02 of a user given by id (a number, v09__01) or by login (a text compared
 // trimmed and in full with v09__03); deleted users (v09__99 = 1) count. 0 when no row matches.

@@ -1,0 +1,14 @@
+// The command table: each part of the program registers its own commands here, as the program
+// registers its windows.
+
+#include "core/app/command_line.h"
+#include "remitctl/remitctl_run.h"
+
+namespace remit {
+
+void registerAllCommands(CommandRegistry &registry)
+{
+    (void)registry;
+}
+
+} // namespace remit
