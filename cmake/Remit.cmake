@@ -1,5 +1,25 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# The fuzz build (REMIT_FUZZ): every library is instrumented for libFuzzer's coverage, so that the
+# harnesses of tests/fuzz/ see into the code they call, and built under AddressSanitizer and
+# UndefinedBehaviorSanitizer as REMIT_SANITIZE=address,undefined builds it, unless REMIT_SANITIZE
+# names sanitizers of its own. Only the harnesses link libFuzzer.
+if(REMIT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "REMIT_FUZZ needs clang: configure with CC=clang CXX=clang++ (as scripts/fuzz does)")
+  endif()
+  if(NOT REMIT_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+                        -fno-sanitize=vptr)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+    # Debian 12's clang cannot build libstdc++'s std::source_location, which the error trace uses.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include${PROJECT_SOURCE_DIR}/tests/fuzz/source_location_clang14.h>)
+  endif()
+endif()
+
 # remit_library(NAME SOURCES ... [DEPS ...]): one static library per source folder.
 function(remit_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
