@@ -191,7 +191,12 @@ OrderPosition BtreeIndex::next(const QString &tag, const OrderPosition &at) cons
         return {};
     const quint32 recno = storedRecno(at.recno);
     const quint32 leaf = leafFor(t, at.key, recno);
-    return forwardFrom(t, leaf, m_pager->heads(leaf).upperBound(at.key, recno));
+    OrderPosition after = forwardFrom(t, leaf, m_pager->heads(leaf).upperBound(at.key, recno));
+    // A branch key that disagrees with its leaves sends the descent into a neighbour, and the step
+    // would come back where it started: a walk over such a file would never end.
+    if (!after.atEnd() && btree::compareEntries(after.key, storedRecno(after.recno), at.key, recno) <= 0)
+        m_pager->damaged(QStringLiteral("tag %1 does not move forward past an entry").arg(t.name));
+    return after;
 }
 
 OrderPosition BtreeIndex::prev(const QString &tag, const OrderPosition &at) const
@@ -202,7 +207,10 @@ OrderPosition BtreeIndex::prev(const QString &tag, const OrderPosition &at) cons
         return {};
     const quint32 recno = storedRecno(at.recno);
     const quint32 leaf = leafFor(t, at.key, recno);
-    return backwardFrom(t, leaf, m_pager->heads(leaf).lowerBound(at.key, recno) - 1);
+    OrderPosition before = backwardFrom(t, leaf, m_pager->heads(leaf).lowerBound(at.key, recno) - 1);
+    if (!before.atEnd() && btree::compareEntries(before.key, storedRecno(before.recno), at.key, recno) >= 0)
+        m_pager->damaged(QStringLiteral("tag %1 does not move back past an entry").arg(t.name));
+    return before;
 }
 
 OrderPosition BtreeIndex::seek(const QString &tag, const QByteArray &key, bool *found) const
