@@ -13,6 +13,7 @@ namespace remit {
 namespace {
 
 constexpr double kLongestLength = 10000; // millimetres
+constexpr double kLargestFont = 1000;    // points
 
 // Reads one layout file and reports the first thing wrong with it, naming where it is.
 class LayoutReader {
@@ -117,8 +118,12 @@ private:
             p.sizeName = name;
         } else if (size.isArray()) {
             const QJsonArray a = size.toArray();
-            if (a.size() != 2 || a[0].toDouble() <= 0 || a[1].toDouble() <= 0)
-                fail(QStringLiteral("page size must be [width, height] in millimetres"));
+            const auto fits = [](const QJsonValue &v) {
+                return v.isDouble() && v.toDouble() > 0 && v.toDouble() <= kLongestLength;
+            };
+            if (a.size() != 2 || !fits(a[0]) || !fits(a[1]))
+                fail(
+                    QStringLiteral("page size must be [width, height] in millimetres, each above 0 and at most 10000"));
             p.size = QSizeF(a[0].toDouble(), a[1].toDouble());
             p.sizeName.clear();
         } else if (!size.isUndefined()) {
@@ -130,8 +135,11 @@ private:
         p.landscape = orientation == u"landscape";
         if (o.contains("margins")) {
             const QJsonArray m = o.value("margins").toArray();
-            if (m.size() != 4)
-                fail(QStringLiteral("margins must be [left, top, right, bottom] in millimetres"));
+            const auto fits = [](const QJsonValue &v) {
+                return v.isDouble() && v.toDouble() >= 0 && v.toDouble() <= kLongestLength;
+            };
+            if (m.size() != 4 || !fits(m[0]) || !fits(m[1]) || !fits(m[2]) || !fits(m[3]))
+                fail(QStringLiteral("margins must be [left, top, right, bottom] in millimetres from 0 to 10000"));
             p.margins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
         }
         const QSizeF s = p.orientedSize();
@@ -145,8 +153,9 @@ private:
         allow(o, {"family", "size", "bold", "italic", "underline"}, where);
         f.family = o.value("family").toString(f.family);
         f.size = o.value("size").toDouble(f.size);
-        if (f.size <= 0)
-            fail(QStringLiteral("font size in %1 must be above 0").arg(where));
+        // A font larger than any sheet would only stall the text layout.
+        if (!(f.size > 0 && f.size <= kLargestFont))
+            fail(QStringLiteral("font size in %1 must be above 0 and at most 1000 points").arg(where));
         f.bold = flag(o, "bold", f.bold, where);
         f.italic = flag(o, "italic", f.italic, where);
         f.underline = flag(o, "underline", f.underline, where);

@@ -266,6 +266,12 @@ private slots:
         QTest::newRow("margins fill the page")
             << QByteArray(R"({"page": {"size": "A5", "margins": [80, 10, 80, 10]}, "bands": []})")
             << kInvalidLayoutError << "no room";
+        QTest::newRow("page of astronomic size")
+            << QByteArray(R"({"page": {"size": [1e300, 1e300]}, "bands": []})") << kInvalidLayoutError << "page size";
+        QTest::newRow("negative margin") << QByteArray(R"({"page": {"margins": [-5, 10, 10, 10]}, "bands": []})")
+                                         << kInvalidLayoutError << "margins";
+        QTest::newRow("font beyond any sheet")
+            << QByteArray(R"({"font": {"size": 1e9}, "bands": []})") << kInvalidLayoutError << "font size";
         QTest::newRow("reset on a missing group") << QByteArray(
             R"({"variables": [{"name": "s", "value": "1", "calculate": "sum", "reset": "group2"}], "bands": []})")
                                                   << kInvalidLayoutError << "group 2";
