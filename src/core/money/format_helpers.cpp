@@ -1,5 +1,6 @@
 #include "core/money/format_helpers.h"
 
+#include "platform/xbase/eval/text_limit.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/xbase_error.h"
 
@@ -91,6 +92,7 @@ QString fun02(const Value &value, int width)
     }
     if (width <= 0)
         return QString();
+    requireTextLength(width);
     if (text.size() > width)
         return text.right(width);
     return text.rightJustified(width, u'0');

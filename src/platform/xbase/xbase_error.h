@@ -45,6 +45,7 @@ public:
         TooManyArguments = 1230,
         PropertyNotFound = 1734,
         NotAnObject = 1924,
+        StringTooLong = 1903,
     };
 
     XbaseError(int number, const QString &message)

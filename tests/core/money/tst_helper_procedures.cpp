@@ -6,6 +6,8 @@
 #include "platform/xbase/eval/expression.h"
 #include "platform/xbase/eval/function_registry.h"
 #include "platform/xbase/eval/vars.h"
+#include "platform/xbase/limits.h"
+#include "platform/xbase/xbase_error.h"
 
 #include <QTest>
 
@@ -195,6 +197,35 @@ private slots:
         QCOMPARE(eval("FormIsObject('frmBank')"), QString("L:.F."));
         active = ActiveWindow{"Toolbar", "tb"};
         QCOMPARE(eval("FormIsObject()"), QString("L:.F."));
+    }
+
+    // The procedures that build text keep the evaluator's one limit ("{L}" in the expressions).
+    void textStopsAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<qint64>("length"); // -1: the error for a text too long
+        const qint64 limit = limits::MaxTextLength;
+        QTest::newRow("fun02 at the limit") << "fun02('1', {L})" << limit;
+        QTest::newRow("fun02 past it") << "fun02('1', {L} + 1)" << qint64(-1);
+        QTest::newRow("mess_write at the limit")
+            << "mess_write(REPLICATE('a', {L} / 2), REPLICATE('b', {L} / 2 - 1))" << limit;
+        QTest::newRow("mess_write past it")
+            << "mess_write(REPLICATE('a', {L} / 2), REPLICATE('b', {L} / 2))" << qint64(-1);
+        QTest::newRow("FnToLg at the limit") << "FnToLg(REPLICATE('a', {L} - 2))" << limit;
+        QTest::newRow("FnToLg past it") << "FnToLg(REPLICATE('a', {L} - 1))" << qint64(-1);
+    }
+    void textStopsAtTheLimit()
+    {
+        QFETCH(QString, expression);
+        QFETCH(qint64, length);
+        expression.replace(QStringLiteral("{L}"), QString::number(limits::MaxTextLength));
+        EvalContext c(&t->session, &vars, &registry);
+        try {
+            QCOMPARE(qint64(evaluateExpression(expression, c).text().size()), length);
+        } catch (const XbaseError &e) {
+            QCOMPARE(e.number(), int(XbaseError::StringTooLong));
+            QCOMPARE(length, qint64(-1));
+        }
     }
 
     void badCalls_data()

@@ -1,6 +1,7 @@
 #include "platform/xbase/eval/expr_compiler.h"
 
 #include "platform/xbase/eval/function_registry.h"
+#include "platform/xbase/eval/text_limit.h"
 #include "platform/xbase/eval/value_ops.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/eval/vars.h"
@@ -285,7 +286,12 @@ public:
                     return Value::null(Type(entry.nullResult));
             }
         }
-        return entry.function(context, Args(values.constData(), int(values.size()), entry.name));
+        Value result = entry.function(context, Args(values.constData(), int(values.size()), entry.name));
+        // Builders that grow their argument by a bounded amount (case mapping, joining two
+        // arguments) are measured here, so nesting them cannot double a text again and again.
+        if (result.isText())
+            requireTextLength(result.text().size());
+        return result;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/xbase/eval/functions_common.h"
 #include "platform/xbase/eval/like_pattern.h"
 #include "platform/xbase/eval/picture_format.h"
+#include "platform/xbase/eval/text_limit.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/limits.h"
 
@@ -165,6 +166,7 @@ Value pad(const Args &a, int side) // 0 left, 1 right, 2 both
     const int width = a.integer(1);
     if (width <= 0)
         return Value(QString());
+    requireTextLength(width);
     if (s.size() >= width)
         return Value(s.left(width));
     const QChar fill = fillChar(a, 2);
@@ -197,6 +199,9 @@ Value strtran(const Args &a)
         ++found;
         out += s.mid(from, at - from);
         if (found >= start && (count < 0 || replaced < count)) {
+            // Each piece is measured before it is added: a few replacements of long texts would
+            // otherwise grow without bound.
+            requireTextLength(qint64(out.size()) + replacement.size() + (s.size() - at - sought.size()));
             out += replacement;
             ++replaced;
         } else {
@@ -232,7 +237,9 @@ Value stuff(const Args &a)
         a.invalid();
     start = qMin<int>(start, int(s.size()) + 1);
     n = qMin<int>(n, int(s.size()) - start + 1);
-    s.replace(start - 1, n, a.text(3));
+    const QString inserted = a.text(3);
+    requireTextLength(qint64(s.size()) - n + inserted.size());
+    s.replace(start - 1, n, inserted);
     return Value(s);
 }
 
@@ -360,8 +367,7 @@ void registerTextFunctions(FunctionRegistry &r)
             const int n = a.integer(1);
             if (n <= 0 || s.isEmpty())
                 return Value(QString());
-            if (qint64(n) * s.size() > limits::MaxTextLength)
-                a.invalid();
+            requireTextLength(qint64(n) * s.size());
             return Value(s.repeated(n));
         },
         'C');
@@ -369,8 +375,7 @@ void registerTextFunctions(FunctionRegistry &r)
         "SPACE", 1, 1,
         [](EvalContext &, const Args &a) {
             const int n = a.integer(0);
-            if (n > limits::MaxTextLength)
-                a.invalid();
+            requireTextLength(n);
             return Value(QString(qMax(n, 0), u' '));
         },
         'C');

@@ -1,6 +1,7 @@
 #include "platform/xbase/eval/value_ops.h"
 
 #include "platform/xbase/eval/eval_context.h"
+#include "platform/xbase/eval/text_limit.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/session/session_settings.h"
 #include "platform/xbase/xbase_error.h"
@@ -139,8 +140,11 @@ Value nullResult(ExprOp op, const Value &l, const Value &r)
 
 Value add(const Value &l, const Value &r)
 {
-    if (l.isText() && r.isText())
-        return Value(l.text() + r.text());
+    if (l.isText() && r.isText()) {
+        const QString left = l.text(), right = r.text();
+        requireTextLength(qint64(left.size()) + right.size());
+        return Value(left + right);
+    }
     if (l.isNumeric() && r.isNumeric()) {
         if (l.type() == Type::Currency && r.type() == Type::Currency)
             return Value::currency(l.currencyUnits() + r.currencyUnits());
@@ -173,11 +177,12 @@ Value subtract(const Value &l, const Value &r)
 {
     if (l.isText() && r.isText()) {
         // The left text's trailing blanks move to the end of the result.
-        const QString left = l.text();
+        const QString left = l.text(), right = r.text();
+        requireTextLength(qint64(left.size()) + right.size());
         qsizetype n = left.size();
         while (n > 0 && left[n - 1] == u' ')
             --n;
-        return Value(left.left(n) + r.text() + QString(left.size() - n, u' '));
+        return Value(left.left(n) + right + QString(left.size() - n, u' '));
     }
     if (l.isNumeric() && r.isNumeric()) {
         if (l.type() == Type::Currency && r.type() == Type::Currency)

@@ -3,6 +3,7 @@
 #include "platform/os/clock.h"
 #include "platform/xbase/eval/expr_syntax_error.h"
 #include "platform/xbase/eval/vars.h"
+#include "platform/xbase/limits.h"
 #include "platform/xbase/session/session_settings.h"
 
 #include <QtTest>
@@ -298,6 +299,53 @@ private slots:
                 QVERIFY2(e.message().contains(QStringLiteral("position %1").arg(position + 1)),
                          qPrintable(e.message()));
             }
+        }
+    }
+
+    // Every builder of text stops at one length, measured before the text is made: "L" stands for
+    // the limit in the expressions.
+    void textBuildersStopAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<qint64>("length"); // -1: the error for a text too long
+        const auto both = [](const char *name, const char *atLimit, const char *past) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at the limit").arg(name)))
+                << atLimit << qint64(limits::MaxTextLength);
+            QTest::newRow(qPrintable(QStringLiteral("%1 past it").arg(name))) << past << qint64(-1);
+        };
+        both("PADL", "PADL('a', {L})", "PADL('a', {L} + 1)");
+        both("PADR", "PADR('a', {L}, '*')", "PADR('a', {L} + 1, '*')");
+        both("PADC", "PADC(5, {L})", "PADC(5, {L} + 1)");
+        both("STRTRAN", "STRTRAN(REPLICATE('a', {L} / 2), 'a', 'bb')",
+             "STRTRAN('x' + REPLICATE('a', {L} / 2), 'a', 'bb')");
+        both("STRTRAN, long replacement", "STRTRAN('-a-', 'a', SPACE({L} - 2))",
+             "STRTRAN('-a-a', 'a', SPACE({L} / 2))");
+        both("STUFF", "STUFF(SPACE({L} - 1), 2, 0, 'b')", "STUFF(SPACE({L}), 2, 0, 'b')");
+        both("REPLICATE", "REPLICATE('ab', {L} / 2)", "REPLICATE('ab', {L} / 2 + 1)");
+        both("SPACE", "SPACE({L})", "SPACE({L} + 1)");
+        both("+", "SPACE({L} - 1) + 'b'", "SPACE({L}) + 'b'");
+        both("-", "SPACE({L} - 1) - 'b'", "SPACE({L}) - 'b'");
+        // Case mapping and pictures keep the length of a text in the code page.
+        QTest::newRow("UPPER at the limit") << "UPPER(REPLICATE('я', {L}))" << qint64(limits::MaxTextLength);
+        QTest::newRow("TRANSFORM at the limit") << "TRANSFORM(SPACE({L}), '@!')" << qint64(limits::MaxTextLength);
+        // The case from the field: a hundred thousand replacements of a hundred thousand letters.
+        QTest::newRow("STRTRAN of a stored rule")
+            << "STRTRAN(REPLICATE('a',100000),'a',REPLICATE('b',100000))" << qint64(-1);
+    }
+
+    void textBuildersStopAtTheLimit()
+    {
+        QFETCH(QString, expression);
+        QFETCH(qint64, length);
+        expression.replace(QStringLiteral("{L}"), QString::number(limits::MaxTextLength));
+        EvalContext c = context();
+        try {
+            const Value v = evaluateExpression(expression, c);
+            QCOMPARE(qint64(v.text().size()), length);
+        } catch (const XbaseError &e) {
+            QCOMPARE(e.number(), int(XbaseError::StringTooLong));
+            QCOMPARE(e.message(), QStringLiteral("String is too long to fit."));
+            QCOMPARE(length, qint64(-1));
         }
     }
 
