@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -42,63 +43,113 @@ private:
 
 } // namespace
 
-bool PackGZ(const QString &source, const QString &target, const char *mode)
+bool PackGZ(const QString &source, const QString &target, const char *mode, QString *why)
 {
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     // zlib writes through its own descriptor; the save file keeps its own and renames at commit.
     const int fd = ::dup(out.handle());
     if (fd < 0)
-        return false;
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
     GzHandle gz(gzdopen(fd, mode));
     if (!gz) {
         ::close(fd);
-        return false;
+        return fail(QStringLiteral("cannot write %1: zlib refuses the mode %2").arg(target, QLatin1String(mode)));
     }
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;
+            return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
         if (!chunk.isEmpty() && gzwrite(gz.get(), chunk.constData(), unsigned(chunk.size())) != int(chunk.size()))
-            return false;
+            return fail(QStringLiteral("cannot write %1").arg(target));
     }
-    if (in.error() != QFileDevice::NoError || !gz.close())
-        return false;
-    return out.commit();
+    if (in.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+    if (!gz.close() || !out.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    return true;
 }
 
-bool UnPackGZ(const QString &source, const QString &target)
+bool UnPackGZ(const QString &source, const QString &target, QString *why)
 {
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    GzHandle gz(gzopen(QFile::encodeName(source).constData(), "rb"));
-    if (!gz)
-        return false;
-    gzbuffer(gz.get(), kChunk);
+        return fail(QStringLiteral("cannot create the folder of %1").arg(target));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    // Member after member, as gzip -d takes them; whatever follows a member must be another one,
+    // so bytes appended to a packed file are refused instead of dropped unseen.
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return fail(QStringLiteral("zlib cannot start"));
+    QByteArray inBuf(kChunk, Qt::Uninitialized);
+    QByteArray outBuf(kChunk, Qt::Uninitialized);
+    QString problem;
+    bool inMember = false; // a member begun and not yet ended
+    bool any = false;      // at least one member read whole
     for (;;) {
-        const int n = gzread(gz.get(), chunk.data(), unsigned(chunk.size()));
-        if (n < 0)
-            return false;
-        // zlib passes a file that is no gzip stream through as it is; that is not a packed file.
-        if (gzdirect(gz.get()))
-            return false;
-        if (n == 0)
+        if (z.avail_in == 0) {
+            const qint64 n = in.read(inBuf.data(), kChunk);
+            if (n < 0) {
+                problem = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+                break;
+            }
+            if (n == 0) {
+                if (inMember || !any)
+                    problem = QStringLiteral("%1 is cut short or is no gzip file").arg(source);
+                break;
+            }
+            z.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+            z.avail_in = uInt(n);
+        }
+        if (!inMember && any && inflateReset(&z) != Z_OK) {
+            problem = QStringLiteral("zlib cannot go on");
             break;
-        if (out.write(chunk.constData(), n) != n)
-            return false;
+        }
+        inMember = true;
+        z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+        z.avail_out = uInt(kChunk);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+            problem = any && rc == Z_DATA_ERROR && z.total_in <= 2
+                ? QStringLiteral("%1 has bytes after its gzip data that are no gzip member").arg(source)
+                : QStringLiteral("%1 is damaged: %2").arg(source, QLatin1String(z.msg ? z.msg : "no gzip data"));
+            break;
+        }
+        const qint64 have = kChunk - qint64(z.avail_out);
+        if (have > 0 && out.write(outBuf.constData(), have) != have) {
+            problem = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            break;
+        }
+        if (rc == Z_STREAM_END) {
+            inMember = false;
+            any = true;
+        }
     }
-    if (!gz.close())
-        return false;
-    return out.commit();
+    inflateEnd(&z);
+    if (!problem.isEmpty())
+        return fail(problem);
+    if (!out.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    return true;
 }
 
 QByteArray packGzBytes(const QByteArray &data, int level)

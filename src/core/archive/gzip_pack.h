@@ -13,12 +13,12 @@ namespace remit {
 
 // Packs the file `source` into `target` with zlib's gzopen mode `mode` ("wb9": write, level 9).
 // The target appears whole or not at all: a failure leaves an older target as it was. False when
-// the source cannot be read or the target cannot be written.
-bool PackGZ(const QString &source, const QString &target, const char *mode = "wb9");
+// the source cannot be read or the target cannot be written; `why` then receives the reason.
+bool PackGZ(const QString &source, const QString &target, const char *mode = "wb9", QString *why = nullptr);
 // Unpacks the gzip file `source` into `target`, replacing it and creating the folders of its path.
 // A stream that is damaged or cut short writes nothing and gives false. Several gzip members one
-// after another unpack as one text, as gzip -d does.
-bool UnPackGZ(const QString &source, const QString &target);
+// after another unpack as one text, as gzip -d does; any other bytes after a member are refused.
+bool UnPackGZ(const QString &source, const QString &target, QString *why = nullptr);
 
 // The same for bytes held in memory (a memo): one gzip stream at `level`.
 QByteArray packGzBytes(const QByteArray &data, int level = 9);

@@ -118,6 +118,10 @@ void TstGzipPack::damagedStreamIsRefused_data()
     QTest::newRow("trailer wrong") << 1;
     QTest::newRow("not gzip at all") << 2;
     QTest::newRow("empty file") << 3;
+    // Only another gzip member may follow a member; gzip -d itself warns of what else it finds.
+    QTest::newRow("bytes after the stream") << 4;
+    QTest::newRow("zeros after the stream") << 5;
+    QTest::newRow("a member, then a damaged one") << 6;
 }
 
 void TstGzipPack::damagedStreamIsRefused()
@@ -130,13 +134,18 @@ void TstGzipPack::damagedStreamIsRefused()
     case 1: packed[packed.size() - 6] = char(packed.at(packed.size() - 6) ^ 0x55); break;
     case 2: packed = "plain text, no gzip header here"; break;
     case 3: packed.clear(); break;
+    case 4: packed += "appended by someone else"; break;
+    case 5: packed += QByteArray(512, '\0'); break;
+    case 6: packed += packed.left(packed.size() - 9); break;
     }
     QTemporaryDir dir;
     const QString source = dir.filePath("bad.zip");
     const QString target = dir.filePath("bad.$$$");
     writeAll(source, packed);
     writeAll(target, "kept");
-    QVERIFY(!UnPackGZ(source, target));
+    QString why;
+    QVERIFY(!UnPackGZ(source, target, &why));
+    QVERIFY2(why.contains(source), qPrintable(why));
     QCOMPARE(readAll(target), QByteArray("kept"));
     QVERIFY(!unpackGzBytes(packed).has_value());
 }
