@@ -74,8 +74,15 @@ QString Zipper::Dec2Hex(quint64 n)
     return hex;
 }
 
+bool Zipper::fail(const QString &reason) const
+{
+    m_error = reason;
+    return false;
+}
+
 void Zipper::showError(const QString &text) const
 {
+    m_error = text;
     if (m_prompter)
         m_prompter->message(text, 16, QStringLiteral("Ошибка архивации"));
 }

@@ -75,6 +75,9 @@ public:
     bool PrintPackListInfo(const QString &reportFile = {});
     bool CloseZip();
     bool isOpen() const { return m_file.isOpen(); }
+    // Why the last operation that gave false failed, for the administrators' tools; the messages
+    // shown through the prompter are among these.
+    const QString &errorString() const { return m_error; }
 
     // One whole file as a single gzip stream with cPackMethod, and back.
     bool PackGZ(const QString &source, const QString &target) const;
@@ -96,17 +99,23 @@ private:
     qint64 PostSignOffset();
     // Where the member's data begin, from its local header; -1 when there is no sound header.
     qint64 dataOffset(const PackElementInfo &entry);
-    bool extractTo(const PackElementInfo &entry, const QString &target);
+    bool extractTo(const PackElementInfo &entry, const QString &root, const QString &relative);
+    // What must hold before the first member is written: members that share no byte of the
+    // archive, room for what the records declare, and no link on the way to any target.
+    bool readyToExtract(const QString &target);
     bool inflateMember(const PackElementInfo &entry, QFileDevice &out);
     bool copyMember(const PackElementInfo &entry, QFileDevice &out);
     // The place an entry extracts to under `target`, or empty when it would leave it.
     QString safeTarget(const PackElementInfo &entry, const QString &target) const;
     void showError(const QString &text) const;
+    // Keeps the reason and gives false.
+    bool fail(const QString &reason) const;
     // Writes the archive anew without entry `skip` (0: none) and with `added` at the end.
     bool rewrite(int skip, PackElementInfo *added);
 
     Prompter *m_prompter = nullptr;
     QFile m_file;
+    mutable QString m_error;
 };
 
 } // namespace remit

@@ -4,12 +4,12 @@
 
 #include "core/app/prompter.h"
 #include "core/archive/zipper_bytes.h"
+#include "platform/os/no_follow_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -59,6 +59,10 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
             CloseZip();
             return false;
         }
+    if (!readyToExtract(target)) {
+        CloseZip();
+        return false;
+    }
     const QString caption = QStringLiteral("Извлечение данных ... ");
     std::unique_ptr<Progress> progress =
         m_prompter ? m_prompter->progress(caption, qMax<qint64>(aoPathes.nTotalUnCompSize, 1), true) : nullptr;
@@ -69,7 +73,7 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
         if (progress && progress->cancelled()) {
-            ok = false;
+            ok = fail(QStringLiteral("extraction cancelled"));
             break;
         }
         if (progress) {
@@ -90,7 +94,7 @@ bool Zipper::ExtractFile(const QString &fileName, int number, const QString &tar
     if (number == 0)
         number = aoPathes.FileExist(fileName);
     if (number < 1 || number > aoPathes.nListALen())
-        return false;
+        return fail(QStringLiteral("%1 holds no member %2").arg(cArcFileName, fileName));
     if (!QFileInfo(cArcFileName).isFile()) {
         showError(QStringLiteral("Указанный архив (%1) не найден!").arg(QDir::toNativeSeparators(cArcFileName)));
         return false;
@@ -104,31 +108,37 @@ bool Zipper::ExtractFile(const QString &fileName, int number, const QString &tar
             QStringLiteral("Недопустимое имя файла в архиве: %1").arg(entry.PackElementPath + KindOfFileName(entry)));
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    return extractTo(entry, path);
+    const QString root = QDir::cleanPath(QDir(withSlash(targetFolder)).absolutePath());
+    if (!QDir().mkpath(root))
+        return fail(QStringLiteral("cannot create %1").arg(root));
+    return extractTo(entry, root, path.mid(root.size() + 1));
 }
 
-bool Zipper::extractTo(const PackElementInfo &entry, const QString &path)
+bool Zipper::extractTo(const PackElementInfo &entry, const QString &root, const QString &relative)
 {
+    const QString member = entry.PackElementPath + entry.PackElementName;
     // Deflated (our own members) or stored (other archivers store small files so); encrypted
     // members cannot be read.
     if ((entry.CompMethod != 8 && entry.CompMethod != 0) || (entry.BitFlags & 1))
-        return false;
+        return fail(QStringLiteral("%1: packed in a way this program does not read").arg(member));
     const qint64 data = dataOffset(entry);
     if (data < 0 || !m_file.seek(data))
-        return false;
+        return fail(QStringLiteral("%1: its header in the archive is damaged").arg(member));
     // Written beside the target and renamed over it only once CRC and size agree with the
-    // record: a damaged member leaves no partial file behind.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const bool ok = entry.CompMethod == 8 ? inflateMember(entry, out) : copyMember(entry, out);
+    // record: a damaged member leaves no partial file behind. No link below the target folder is
+    // followed on the way.
+    NoFollowFile out(root, relative);
+    if (!out.open())
+        return fail(out.errorString());
+    const bool ok = entry.CompMethod == 8 ? inflateMember(entry, out.device()) : copyMember(entry, out.device());
     if (!ok) {
+        const QString why = out.device().error() != QFileDevice::NoError
+            ? QStringLiteral("cannot write %1/%2: %3").arg(root, relative, out.device().errorString())
+            : QStringLiteral("%1 is damaged: its data do not agree with its record").arg(member);
         out.cancelWriting();
-        return false;
+        return fail(why);
     }
-    return out.commit();
+    return out.commit() || fail(out.errorString());
 }
 
 bool Zipper::copyMember(const PackElementInfo &entry, QFileDevice &out)

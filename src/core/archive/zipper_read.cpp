@@ -22,7 +22,7 @@ bool Zipper::OpenZip(const QString &archive, int openMode)
     }
     m_file.setFileName(cArcFileName);
     if (!m_file.open(openMode == 2 ? QIODevice::ReadWrite : QIODevice::ReadOnly))
-        return false;
+        return fail(QStringLiteral("cannot open %1: %2").arg(cArcFileName, m_file.errorString()));
     aoPathes = ArcPathes();
     if (!ReadPackListProperties()) {
         CloseZip();
@@ -59,30 +59,31 @@ qint64 Zipper::PostSignOffset()
 
 bool Zipper::ReadPackListProperties()
 {
+    const QString damaged = QStringLiteral("%1 is no sound archive: ").arg(cArcFileName);
     PostHeaderOffset = PostSignOffset();
     if (PostHeaderOffset < 0 || !m_file.seek(PostHeaderOffset))
-        return false;
+        return fail(damaged + QStringLiteral("no end record"));
     const QByteArray end = m_file.read(kEndSize);
     if (end.size() != kEndSize)
-        return false;
+        return fail(damaged + QStringLiteral("the end record is cut short"));
     DiskNumStart = get16(end, 4);
     const int count = get16(end, 8);
     CentralDirSize = get32(end, 12);
     CentralDirOffset = get32(end, 16);
     ZipComment = decodeName(m_file.read(get16(end, 20)), 0);
     if (!m_file.seek(CentralDirOffset))
-        return false;
+        return fail(damaged + QStringLiteral("no directory at its offset"));
     qint64 at = CentralDirOffset;
     for (int i = 0; i < count; ++i) {
         const QByteArray rec = m_file.read(kCentralSize);
         if (rec.size() != kCentralSize || !rec.startsWith(QByteArray(kCentralSig, 4)))
-            return false;
+            return fail(damaged + QStringLiteral("directory record %1 is damaged").arg(i + 1));
         const int n = get16(rec, 28), e = get16(rec, 30), c = get16(rec, 32);
         const QByteArray rawName = m_file.read(n);
         const QByteArray extra = m_file.read(e);
         const QByteArray comment = m_file.read(c);
         if (rawName.size() != n || extra.size() != e || comment.size() != c)
-            return false;
+            return fail(damaged + QStringLiteral("directory record %1 is cut short").arg(i + 1));
         const qint64 recordOffset = at;
         at += kCentralSize + n + e + c;
         const quint16 flags = get16(rec, 8);
@@ -114,8 +115,10 @@ bool Zipper::ReadPackListProperties()
     }
     // The end record must follow the directory directly.
     if (m_file.read(4) != QByteArray(kEndSig, 4))
-        return false;
-    return aoPathes.nListALen() > 0;
+        return fail(damaged + QStringLiteral("the end record does not follow the directory"));
+    if (aoPathes.nListALen() == 0)
+        return fail(damaged + QStringLiteral("it holds no file"));
+    return true;
 }
 
 qint64 Zipper::dataOffset(const PackElementInfo &entry)

@@ -6,8 +6,13 @@
 #include "support/scripted_prompter.h"
 #include "zipper_fixture.h"
 
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace remit;
 using namespace remit::test;
@@ -63,6 +68,61 @@ void patch32(const QString &path, qint64 at, quint32 value)
     QCOMPARE(f.write(b, 4), 4);
 }
 
+// Archive records written by hand, for archives no archiver would write.
+QByteArray le(quint32 v, int size)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b.left(size);
+}
+
+struct Member {
+    QByteArray name;
+    int method = 8;
+    quint32 crc = 0;
+    quint32 compSize = 0;
+    quint32 size = 0;
+    quint32 offset = 0;
+};
+
+QByteArray localHeader(const Member &m)
+{
+    return "PK\x03\x04" + le(20, 2) + le(0, 2) + le(m.method, 2) + le(0, 4) + le(m.crc, 4) + le(m.compSize, 4)
+        + le(m.size, 4) + le(m.name.size(), 2) + le(0, 2) + m.name;
+}
+
+// The members' bytes, then a directory of `records`, then the end record.
+QByteArray withDirectory(const QByteArray &members, const QList<Member> &records)
+{
+    QByteArray dir;
+    for (const Member &m : records)
+        dir += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(m.method, 2) + le(0, 4) + le(m.crc, 4)
+            + le(m.compSize, 4) + le(m.size, 4) + le(m.name.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2)
+            + le(0, 4) + le(m.offset, 4) + m.name;
+    return members + dir + "PK\x05\x06" + le(0, 4) + le(records.size(), 2) + le(records.size(), 2) + le(dir.size(), 4)
+        + le(members.size(), 4) + le(0, 2);
+}
+
+QByteArray rawDeflate(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+quint32 crcOf(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
 } // namespace
 
 class TstZipperExtract : public QObject {
@@ -76,6 +136,11 @@ private slots:
     void cancelKeepsWhatWasExtracted();
     void openingFindsTheEndRecord();
     void excludeAndUpdate();
+    void overlappingMembersAreRefused_data();
+    void overlappingMembersAreRefused();
+    void declaredSizesMustFitTheDisk();
+    void linksInTheTargetAreNotFollowed_data();
+    void linksInTheTargetAreNotFollowed();
 };
 
 void TstZipperExtract::pythonArchiveIsRead()
@@ -263,6 +328,119 @@ void TstZipperExtract::excludeAndUpdate()
     QCOMPARE(lines[6], QString("Точка входа: c.dbf"));
     QCOMPARE(lines[7], QString(lines[6].size(), u'-'));
     QCOMPARE(lines[9], QString("Размер нормального файла - 5000"));
+}
+
+void TstZipperExtract::overlappingMembersAreRefused_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("200 records on one member") << false;
+    QTest::newRow("a member inside a stored one") << true;
+}
+
+void TstZipperExtract::overlappingMembersAreRefused()
+{
+    QFETCH(bool, nested);
+    QTemporaryDir dir;
+    const QByteArray content(4 << 20, 'a');
+    Member big{"big.txt", 8, crcOf(content), 0, quint32(content.size()), 0};
+    const QByteArray data = rawDeflate(content);
+    big.compSize = quint32(data.size());
+    const QByteArray bigMember = localHeader(big) + data;
+    QByteArray members;
+    QList<Member> records;
+    if (!nested) {
+        members = bigMember;
+        for (int i = 0; i < 200; ++i) {
+            Member copy = big;
+            copy.name = "copy" + QByteArray::number(i) + ".txt";
+            records << copy;
+        }
+    } else {
+        // The stored member's data are the deflated member, header and all.
+        Member outer{"outer.bin", 0, crcOf(bigMember), quint32(bigMember.size()), quint32(bigMember.size()), 0};
+        members = localHeader(outer) + bigMember;
+        big.offset = quint32(localHeader(outer).size());
+        records << outer << big;
+    }
+    writeAll(dir.filePath("bomb.zip"), withDirectory(members, records));
+
+    ScriptedPrompter prompter;
+    Zipper zipper(dir.filePath("bomb.zip"), "wb9", &prompter);
+    QVERIFY(!zipper.ExtractFiles(QString(), dir.filePath("out")));
+    QVERIFY2(zipper.errorString().contains("share their bytes"), qPrintable(zipper.errorString()));
+    QCOMPARE(filesUnder(dir.path()), QStringList({"bomb.zip"}));
+    QVERIFY(!zipper.isOpen());
+}
+
+void TstZipperExtract::declaredSizesMustFitTheDisk()
+{
+    QTemporaryDir dir;
+    // Tiny members whose records each declare 4 GB, more in all than the disk has free.
+    const qint64 free = QStorageInfo(dir.path()).bytesAvailable();
+    const int count = int(std::clamp<qint64>(free / 0xFFFFFFFFLL + 2, 2, 65535));
+    QByteArray members;
+    QList<Member> records;
+    for (int i = 0; i < count; ++i) {
+        Member m{"m" + QByteArray::number(i), 0, crcOf("x"), 1, 1, quint32(members.size())};
+        members += localHeader(m) + "x";
+        m.size = 0xFFFFFFFFu;
+        records << m;
+    }
+    writeAll(dir.filePath("big.zip"), withDirectory(members, records));
+    ScriptedPrompter prompter;
+    Zipper zipper(dir.filePath("big.zip"), "wb9", &prompter);
+    QVERIFY(!zipper.ExtractFiles(QString(), dir.filePath("out")));
+    QCOMPARE(prompter.messages().size(), 1);
+    QVERIFY2(prompter.messages()[0].startsWith(QStringLiteral("Недостаточно места на диске")),
+             qPrintable(prompter.messages()[0]));
+    QCOMPARE(filesUnder(dir.path()), QStringList({"big.zip"}));
+}
+
+void TstZipperExtract::linksInTheTargetAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("pointsTo");
+    QTest::newRow("folder") << "sub/a.txt"
+                            << "sub"
+                            << "elsewhere";
+    QTest::newRow("file") << "a.txt"
+                          << "a.txt"
+                          << "elsewhere/victim";
+    QTest::newRow("folder deeper down") << "sub/deeper/a.txt"
+                                        << "sub/deeper"
+                                        << "elsewhere";
+}
+
+void TstZipperExtract::linksInTheTargetAreNotFollowed()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, link);
+    QFETCH(QString, pointsTo);
+    QTemporaryDir dir;
+    writeAll(dir.filePath("elsewhere/victim"), "victim");
+    pythonZip(dir.filePath("p.zip"), {"first.txt", "first", member, "evil"});
+    const QString out = dir.filePath("out");
+    QDir().mkpath(QFileInfo(out + u'/' + link).absolutePath());
+    QVERIFY(
+        symlink(QFile::encodeName(dir.filePath(pointsTo)).constData(), QFile::encodeName(out + u'/' + link).constData())
+        == 0);
+
+    ScriptedPrompter prompter;
+    Zipper zipper(dir.filePath("p.zip"), "wb9", &prompter);
+    QVERIFY(!zipper.ExtractFiles(QString(), out));
+    QCOMPARE(prompter.messages().size(), 1);
+    QVERIFY2(prompter.messages()[0].contains(out + u'/' + link), qPrintable(prompter.messages()[0]));
+    QVERIFY(!QFile::exists(out + "/first.txt")); // refused before anything was written
+
+    // A member asked for by itself is refused as it is opened.
+    Zipper single(dir.filePath("p.zip"), "wb9", &prompter);
+    QVERIFY(single.OpenZip());
+    QVERIFY(!single.ExtractFile(QString(), 2, out));
+    QVERIFY2(single.errorString().contains("link"), qPrintable(single.errorString()));
+    QCOMPARE(readAll(dir.filePath("elsewhere/victim")), QByteArray("victim"));
+    QCOMPARE(filesUnder(dir.filePath("elsewhere")), QStringList({"victim"}));
+    QVERIFY(QFileInfo(out + u'/' + link).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TstZipperExtract)
