@@ -105,8 +105,11 @@ bool ArcPathes::AddFile(const QString &fileName)
 bool ArcPathes::listFile(const QFileInfo &file, const QString &folder)
 {
     const QString name = file.fileName().toLower();
+    // The same file matched twice is listed once. Another file whose name differs only in case
+    // is listed too: the archive would store both under one name, which packing then refuses.
     for (const PackElementInfo &e : entries)
-        if (e.PackElementPath == folder && e.PackElementName == name)
+        if (e.PackElementPath == folder && e.PackElementName == name
+            && (e.sourceFile.isEmpty() || e.sourceFile == file.filePath()))
             return false;
     PackElementInfo entry;
     entry.setPackElementName(name);

@@ -5,7 +5,9 @@
 #include "core/archive/zipper_bytes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -109,8 +111,10 @@ bool Zipper::writeMember(QSaveFile &out, PackElementInfo &e, bool withFolders)
     const QString stored = withFolders ? storedName(e) : e.PackElementName;
     const QByteArray name = e.storedRaw.isEmpty() ? encode1251(stored) : e.storedRaw;
     const QByteArray extra = encode1251(e.ExtraField);
-    if (name.isNull() || extra.isNull() || name.size() > kMax16 || extra.size() > kMax16 || offset > kMax32)
-        return false;
+    if (name.isNull() || extra.isNull())
+        return fail(QStringLiteral("the name %1 holds characters the archive cannot store").arg(stored));
+    if (name.size() > kMax16 || extra.size() > kMax16 || offset > kMax32)
+        return fail(QStringLiteral("%1 does not fit into the archive format").arg(stored));
     e.Offset = offset;
     if (e.isFolder()) {
         e.CRC = 0;
@@ -121,18 +125,24 @@ bool Zipper::writeMember(QSaveFile &out, PackElementInfo &e, bool withFolders)
     }
     QFile in(e.sourceFile.isEmpty() ? e.PackElementPath + e.PackElementName : e.sourceFile);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return fail(QStringLiteral("cannot read %1: %2").arg(in.fileName(), in.errorString()));
     // The header goes first with the sizes still unknown; they are filled in once the data are
     // written, so the whole file never has to be held or packed twice.
     QByteArray h = localHeader(MadeBy, BitFlags, CompMethod, e, name, extra);
     if (out.write(h) != h.size() || !deflateSource(in, out, levelOf(cPackMethod), e))
-        return false;
+        return fail(in.error() != QFileDevice::NoError
+                        ? QStringLiteral("cannot read %1: %2").arg(in.fileName(), in.errorString())
+                        : e.UncompSize > kMax32 || e.CompSize > kMax32
+                        ? QStringLiteral("%1 is too big for the archive format").arg(in.fileName())
+                        : QStringLiteral("cannot write %1: %2").arg(cArcFileName, out.errorString()));
     const qint64 end = out.pos();
     QByteArray sizes;
     put32(sizes, e.CRC);
     put32(sizes, e.CompSize);
     put32(sizes, e.UncompSize);
-    return out.seek(offset + 14) && out.write(sizes) == sizes.size() && out.seek(end);
+    if (!out.seek(offset + 14) || out.write(sizes) != sizes.size() || !out.seek(end))
+        return fail(QStringLiteral("cannot write %1: %2").arg(cArcFileName, out.errorString()));
+    return true;
 }
 
 bool Zipper::writeCentralDirsAndPostHeader(QFileDevice &out)
@@ -206,11 +216,30 @@ bool Zipper::CreateNewZip(const QString &archive, const QString &packMode, bool 
         }
         aoPathes.entries = withDirs;
     }
+    // Names are stored in lower case: two files whose names differ only in case would become one
+    // member name, and extracting would keep just one of them.
+    QHash<QString, const PackElementInfo *> byName;
+    for (const PackElementInfo &e : aoPathes.entries) {
+        if (e.isFolder())
+            continue;
+        const QString stored = (withFolders ? storedName(e) : e.PackElementName).toLower();
+        if (const PackElementInfo *other = byName.value(stored)) {
+            const auto source = [](const PackElementInfo &x) {
+                return QDir::toNativeSeparators(x.sourceFile.isEmpty() ? x.PackElementPath + x.PackElementName
+                                                                       : x.sourceFile);
+            };
+            showError(QStringLiteral("Файлы %1 и %2 различаются только регистром букв и не могут быть "
+                                     "помещены в один архив")
+                          .arg(source(*other), source(e)));
+            return false;
+        }
+        byName.insert(stored, &e);
+    }
     // Written beside the old archive and renamed over it at the end: Cancel or a failure leaves
     // no new file and an older archive of that name untouched.
     QSaveFile out(cArcFileName);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return fail(QStringLiteral("cannot write %1: %2").arg(cArcFileName, out.errorString()));
     const QString caption = QStringLiteral("Архивирование ...");
     std::unique_ptr<Progress> progress =
         m_prompter ? m_prompter->progress(caption, qMax<qint64>(aoPathes.nTotalUnCompSize, 1), true) : nullptr;
@@ -218,7 +247,7 @@ bool Zipper::CreateNewZip(const QString &archive, const QString &packMode, bool 
     for (PackElementInfo &e : aoPathes.entries) {
         if (cancelRequested(progress.get())) {
             out.cancelWriting();
-            return false;
+            return fail(QStringLiteral("packing cancelled"));
         }
         if (progress) {
             progress->setValue(done);
@@ -235,7 +264,7 @@ bool Zipper::CreateNewZip(const QString &archive, const QString &packMode, bool 
             progress->setValue(done);
     }
     if (!writeCentralDirsAndPostHeader(out) || !out.commit())
-        return false;
+        return fail(QStringLiteral("cannot write %1: %2").arg(cArcFileName, out.errorString()));
     // Sources go only once the archive holding them is safely on disk.
     if (deleteSources)
         for (const PackElementInfo &e : aoPathes.entries)

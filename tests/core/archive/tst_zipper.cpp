@@ -68,6 +68,9 @@ private slots:
     void archiveNames_data();
     void archiveNames();
     void commandLineTool();
+    void namesDifferingInCaseAreRefused();
+    void toolFailuresSayWhy_data();
+    void toolFailuresSayWhy();
 };
 
 void TstZipper::recordsByteForByte()
@@ -354,6 +357,62 @@ void TstZipper::commandLineTool()
     QCOMPARE(run(tool, {"gunzip", dir.filePath("a.gz"), dir.filePath("a.back")}).code, 0);
     QCOMPARE(readAll(dir.filePath("a.back")), readAll(dir.filePath("base/a.dbf")));
     QVERIFY(run(tool, {"list", dir.filePath("missing.zip")}).code != 0);
+}
+
+void TstZipper::namesDifferingInCaseAreRefused()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("base/Report.DBF"), "upper");
+    writeAll(dir.filePath("base/report.dbf"), "lower");
+    writeAll(dir.filePath("base/other.dbf"), "other");
+    ScriptedPrompter prompter;
+    QVERIFY(!packFolder(dir.filePath("pkg"), dir.filePath("base"), {"*"}, &prompter));
+    QCOMPARE(prompter.messages().size(), 1);
+    const QString text = prompter.messages()[0];
+    QVERIFY2(text.contains(dir.filePath("base/Report.DBF")) && text.contains(dir.filePath("base/report.dbf")),
+             qPrintable(text));
+    QCOMPARE(prompter.shown().last().caption, QString("Ошибка архивации"));
+    QVERIFY(!QFile::exists(dir.filePath("pkg.zip")));
+}
+
+void TstZipper::toolFailuresSayWhy_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    // @ stands for the test's folder, which holds junk.zip (no archive), one.gz (a gzip file with
+    // bytes after it), base/ (a.dbf and A.DBF) and a file called plain.
+    QTest::newRow("list no archive") << QStringList{"list", "@/junk.zip"} << "no end record";
+    QTest::newRow("list missing") << QStringList{"list", "@/missing.zip"} << "не найден";
+    QTest::newRow("extract no archive") << QStringList{"extract", "@/junk.zip", "@/out"} << "no end record";
+    QTest::newRow("extract into a file") << QStringList{"extract", "@/good.zip", "@/plain"} << "plain";
+    QTest::newRow("pack names differing in case") << QStringList{"pack", "@/x.zip", "@/base"} << "A.DBF";
+    QTest::newRow("pack no folder") << QStringList{"pack", "@/x.zip", "@/nothere"} << "no folder";
+    QTest::newRow("pack into a file's folder") << QStringList{"pack", "@/plain/x.zip", "@/good"} << "x.zip";
+    QTest::newRow("pack nothing") << QStringList{"pack", "@/x.zip", "@/good", "*.none"} << "отсутствуют";
+    QTest::newRow("gz missing source") << QStringList{"gz", "@/nothere", "@/x.gz"} << "nothere";
+    QTest::newRow("gunzip no gzip") << QStringList{"gunzip", "@/junk.zip", "@/x"} << "junk.zip";
+    QTest::newRow("gunzip bytes after it") << QStringList{"gunzip", "@/one.gz", "@/x"} << "no gzip member";
+}
+
+void TstZipper::toolFailuresSayWhy()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    const QString tool = qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/zipper");
+    if (!QFile::exists(tool))
+        QSKIP("the zipper tool is not built");
+    QTemporaryDir dir;
+    writeAll(dir.filePath("junk.zip"), sampleBytes(3000));
+    writeAll(dir.filePath("one.gz"), packGzBytes("packed") + "and more");
+    writeAll(dir.filePath("base/a.dbf"), "a");
+    writeAll(dir.filePath("base/A.DBF"), "A");
+    writeAll(dir.filePath("plain"), "a file");
+    writeAll(dir.filePath("good/g.dbf"), "g");
+    QVERIFY(packFolder(dir.filePath("good.zip"), dir.filePath("good"), {"*"}));
+    args.replaceInStrings("@", dir.path());
+    const Run r = run(tool, args);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstZipper)
