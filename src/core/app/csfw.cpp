@@ -74,7 +74,11 @@ bool CSFW::Init()
     if (m_services.desktop)
         m_services.desktop->setWindowMode(2);
     if (AppAlreadyRunning()) {
-        ErrMessage(QStringLiteral("Извините, но Вы можете запустить только одну копию программы!"));
+        // A mark that could not be tried is no proof that another copy runs: say what stopped it.
+        const QString cause = m_instance->errorString();
+        ErrMessage(cause.isEmpty()
+                       ? QStringLiteral("Извините, но Вы можете запустить только одну копию программы!")
+                       : QStringLiteral("Не удалось проверить, не запущена ли уже копия программы: %1").arg(cause));
         return false;
     }
     // A grid-layout table that cannot be had leaves grids without saved layouts; start-up goes on.

@@ -11,6 +11,7 @@
 #include "platform/xbase/xbase_error.h"
 #include "support/scripted_prompter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,21 @@ private slots:
         QCOMPARE(second.prompter.shown().first().caption, QStringLiteral("ВНИМАНИЕ!"));
         QVERIFY(!tablesOpened);
         QVERIFY(first.prompter.messages().isEmpty()); // the running copy is not affected
+    }
+
+    // A mark that cannot even be tried is reported as what it is, not as a second copy.
+    void unusableMarkIsNoSecondCopy()
+    {
+        Fixture f;
+        QFile::remove(m_runtime.filePath(QStringLiteral("KORVAND.lock")));
+        QVERIFY(QDir(m_runtime.path()).mkpath(QStringLiteral("KORVAND.lock")));
+        CSFW app(f.dir.path(), f.services({}));
+        QVERIFY(!app.Init());
+        QDir(m_runtime.path()).rmdir(QStringLiteral("KORVAND.lock"));
+        QCOMPARE(f.prompter.messages().size(), 1);
+        const QString text = f.prompter.messages().first();
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось проверить")) && text.contains("KORVAND.lock"),
+                 qPrintable(text));
     }
 
     void loginStepAndItsOutcomes_data()

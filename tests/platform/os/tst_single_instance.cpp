@@ -1,9 +1,12 @@
 #include "platform/os/single_instance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,61 @@ class TestSingleInstance : public QObject {
 
 private slots:
     void init() { qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit()); }
+    void cleanup()
+    {
+        qunsetenv("HOME");
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    // Without a runtime folder of the user's own, the mark goes to a folder of the program's own
+    // under the home, which nobody else may enter; the shared temporary folder is never used.
+    void ownFolderWithoutARuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("no runtime folder") << QString();
+        QTest::newRow("runtime folder that is missing") << QStringLiteral("/nonexistent/run");
+        QTest::newRow("runtime folder open to all") << QStringLiteral("@shared");
+    }
+    void ownFolderWithoutARuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        if (runtime == QLatin1String("@shared"))
+            runtime = shared.path();
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+
+        SingleInstance mark(QStringLiteral("KORVAND"));
+        QVERIFY2(mark.acquire(), qPrintable(mark.errorString()));
+        const QString folder = home.path() + QStringLiteral("/.local/state/remit");
+        QCOMPARE(mark.lockPath(), folder + QStringLiteral("/KORVAND.lock"));
+        struct stat st;
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        QVERIFY(!SingleInstance(QStringLiteral("KORVAND")).acquire());
+    }
+
+    // A mark that cannot be tried says why; it is not taken for a running copy.
+    void markThatCannotBeTriedSaysWhy()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("BLOCKED.lock")));
+        SingleInstance blocked(QStringLiteral("BLOCKED"));
+        QVERIFY(!blocked.acquire());
+        QVERIFY2(blocked.errorString().contains(m_dir.path() + QStringLiteral("/BLOCKED.lock")),
+                 qPrintable(blocked.errorString()));
+
+        SingleInstance first(QStringLiteral("KORVAND")), second(QStringLiteral("KORVAND"));
+        QVERIFY(first.acquire());
+        QVERIFY(!second.acquire());
+        QCOMPARE(second.errorString(), QString()); // held by another copy: no error
+    }
 
     void secondCopyRefused()
     {
