@@ -268,7 +268,19 @@ qint64 Table::append(const Record &values)
     record.append(EndOfData);
     writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
     writeHeader(quint32(recno));
-    insertKeys(keys, recno);
+    try {
+        insertKeys(keys, recno);
+    } catch (...) {
+        // An index that fails now (damaged, or left half updated by a writer that died) takes the
+        // row back with its numbers: a failure reported is a failure that changed nothing.
+        for (int i = 0; i < m_header.schema.count(); ++i) {
+            if (m_header.schema.at(i).isAutoinc())
+                m_header.schema[i].autoincNext = qint32(row.at(i).number());
+        }
+        writeBytes(&EndOfData, 1, m_header.recordOffset(recno));
+        writeHeader(count);
+        throw;
+    }
     return recno;
 }
 
@@ -281,8 +293,14 @@ void Table::writeRecord(qint64 recno, const QByteArray &record, const QByteArray
     const std::vector<QByteArray> after = indexed ? keysOf(record.constData(), nullptr) : std::vector<QByteArray>();
     checkKeys(after, recno);
     writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
-    if (indexed)
+    if (!indexed)
+        return;
+    try {
         updateKeys(before, after, recno);
+    } catch (...) {
+        writeBytes(old.constData(), old.size(), m_header.recordOffset(recno)); // the row as it was
+        throw;
+    }
 }
 
 void Table::write(qint64 recno, const Record &values)

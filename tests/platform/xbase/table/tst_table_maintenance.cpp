@@ -71,6 +71,8 @@ private slots:
     void emptyCopyKeepsCopiedKeys();
     void copyByPositionIgnoresNames();
     void bulkAppendCommitsAndIndexes();
+    void damagedIndexRefusesTheChangeWhole_data();
+    void damagedIndexRefusesTheChangeWhole();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -390,4 +392,61 @@ print(len(rows), rows[-1]['ID'], rows[-1]['NAME'])
 }
 
 QTEST_GUILESS_MAIN(TstTableMaintenance)
+// An index that fails while a change is written (here: another writer died half way through its
+// update) fails the change as a whole: no row without its entries, no number used up.
+void TstTableMaintenance::damagedIndexRefusesTheChangeWhole_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("append") << "append";
+    QTest::newRow("replace a value") << "value";
+    QTest::newRow("delete") << "delete";
+}
+
+void TstTableMaintenance::damagedIndexRefusesTheChangeWhole()
+{
+    QFETCH(QString, change);
+    auto t =
+        Table::create(path("d"), Schema{Field::autoincInteger("id"), Field::character("name", 6)}, {}, withBinder());
+    for (const char *name : {"pear", "apple", "fig"})
+        t->append({Value(), Value(name)});
+    t->addTag("name", "name", testBinder("name", t->schema(), "windows-1251"));
+    t->addTag("live", "DELETED()", testBinder("DELETED()", t->schema(), "windows-1251"));
+    t.reset();
+    t = Table::open(path("d"), withBinder(OpenMode::Shared));
+    const QByteArray before = [&] {
+        QFile f(path("d.dbf"));
+        return f.open(QIODevice::ReadOnly) ? f.read(f.size()) : QByteArray();
+    }();
+    {
+        QFile cdx(path("d.cdx"));
+        QVERIFY(cdx.open(QIODevice::ReadWrite));
+        QVERIFY(cdx.seek(24));
+        QCOMPARE(cdx.write(QByteArray("\1", 1)), 1);
+    }
+    const int error = errorOf([&] {
+        if (change == "append")
+            t->append({Value(), Value("kiwi")});
+        else if (change == "value")
+            t->setValue(2, 1, Value("banana"));
+        else
+            t->setDeleted(2, true);
+    });
+    QVERIFY(error != 0);
+    QCOMPARE(t->recordCount(), 3);
+    QCOMPARE(t->value(2, 1).text().trimmed(), QString("apple"));
+    QVERIFY(!t->isDeleted(2));
+    t.reset();
+    // The rows read back as they were, by an outside reader too; the next number is the same.
+    QFile after(path("d.dbf"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray bytes = after.readAll();
+    QCOMPARE(bytes.left(before.size()).mid(4), before.mid(4)); // the date of the change may differ
+    QCOMPARE(python("import dbf,sys\nt=dbf.Table(sys.argv[1]);t.open()\nprint(len(t), [r.name.strip() for r in t])",
+                    {path("d.dbf")}),
+             QByteArray("3 ['pear', 'apple', 'fig']\n"));
+    QFile::remove(path("d.cdx"));
+    t = Table::open(path("d"), withBinder());
+    QCOMPARE(t->value(t->append({Value(), Value("kiwi")}), 0).number(), 4.0);
+}
+
 #include "tst_table_maintenance.moc"
