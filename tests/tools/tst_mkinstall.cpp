@@ -2,6 +2,7 @@
 #include "platform/xbase/table/table.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace remit;
 
@@ -24,10 +28,14 @@ struct Run {
     QString out, err;
 };
 
-Run mkinstall(const QStringList &args)
+Run mkinstall(const QStringList &args, const QStringList &wrapper = {})
 {
     QProcess p;
-    p.start(qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/mkinstall"), args);
+    const QString tool = qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/mkinstall");
+    if (wrapper.isEmpty())
+        p.start(tool, args);
+    else
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{tool} + args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};

@@ -14,7 +14,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace remit {
 
@@ -67,12 +72,38 @@ QString entryPath(const QString &dir, const QString &name)
     return found.isEmpty() ? QString() : dir + QLatin1Char('/') + found;
 }
 
-void removeTableFiles(const QString &dbfPath)
+// Why a file or folder could not be made, in words that point at the fix.
+QString causeOf(int error)
 {
-    const QFileInfo info(dbfPath);
-    for (const char *ext : {".dbf", ".fpt", ".cdx"})
-        QFile::remove(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QString::fromLatin1(ext));
+    if (error == EROFS)
+        return QStringLiteral("the file system is read-only");
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("read-only for this user (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Makes the folder and its missing parents, naming the cause when one cannot be made.
+void makePath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (QFileInfo(clean).isDir())
+        return;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent != clean)
+        makePath(parent);
+    if (::mkdir(QFile::encodeName(clean).constData(), 0777) != 0 && errno != EEXIST)
+        fail(QStringLiteral("cannot create %1: %2").arg(clean, causeOf(errno)));
+}
+
+// Puts a file made aside in place of `to`, whole.
+void renameInto(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("cannot put %1 in place: %2").arg(to, causeOf(errno)));
+}
+
+const QString kWorkFolder = QStringLiteral(".mkinstall");
+const char *const kTableFiles[] = {".fpt", ".cdx"}; // beside the .dbf, which goes in last
 
 } // namespace
 
@@ -88,23 +119,43 @@ void InstallationBuilder::run()
     const QHash<QString, SeedRows> seeds = readSeeds(tables);
 
     makeFolders();
-    QStringList created;
+    std::optional<QHash<QString, TagList>> tags;
     for (const TableLayout &t : tables) {
-        const auto seed = seeds.constFind(t.name);
+        // A table whose .dbf is in place is complete: made whole by an earlier run, or the users'.
         if (!entryPath(m_base, t.name + QStringLiteral(".dbf")).isEmpty()) {
             m_report << QStringLiteral("table %1: kept as it is").arg(t.name);
             continue;
         }
-        makeTable(t, seed == seeds.constEnd() ? nullptr : &seed.value());
-        created << t.name;
+        if (!tags)
+            tags = tagDefinitions(tables, seeds);
+        const auto seed = seeds.constFind(t.name);
+        makeTable(t, seed == seeds.constEnd() ? nullptr : &seed.value(), tags->value(t.name.toLower()));
     }
-    buildTags(created);
+    // Also what an interrupted run left.
+    for (const QString &dir : {m_target, m_base})
+        QDir(dir + u'/' + kWorkFolder).removeRecursively();
+}
+
+QString InstallationBuilder::workFolder(const QString &dir)
+{
+    const QString work = dir + u'/' + kWorkFolder;
+    if (!m_workFolders.contains(work)) {
+        QDir(work).removeRecursively(); // what an interrupted run left
+        makePath(work);
+        m_workFolders << work;
+    }
+    return work;
+}
+
+void InstallationBuilder::step()
+{
+    if (++m_step == m_stopAt)
+        ::raise(SIGKILL);
 }
 
 void InstallationBuilder::makeFolders()
 {
-    if (!QDir().mkpath(m_target))
-        fail(QStringLiteral("cannot create %1").arg(m_target));
+    makePath(m_target);
     copyFiles(m_source, m_target);
 
     const QString config = entryPath(m_target, QStringLiteral("CONFIG.INI"));
@@ -122,14 +173,17 @@ void InstallationBuilder::makeFolders()
         if (isLocalFolder(f))
             folders << f;
     }
-    if (!QDir().mkpath(m_base))
-        fail(QStringLiteral("cannot create %1").arg(m_base));
+    if (!QFileInfo(m_base).isDir()) {
+        makePath(m_base);
+        m_report << QStringLiteral("folder %1").arg(QDir(m_target).relativeFilePath(m_base));
+        step();
+    }
     for (const QString &f : folders) {
         const QString path = paths.native(f);
         if (!QFileInfo(path).isDir()) {
-            if (!QDir().mkpath(path))
-                fail(QStringLiteral("cannot create %1").arg(path));
+            makePath(path);
             m_report << QStringLiteral("folder %1").arg(QDir(m_target).relativeFilePath(path));
+            step();
         }
     }
 }
@@ -148,15 +202,20 @@ void InstallationBuilder::copyFiles(const QString &from, const QString &to)
         const QString existing = entryPath(to, entry.fileName());
         const QString dest = existing.isEmpty() ? to + QLatin1Char('/') + entry.fileName() : existing;
         if (entry.isDir()) {
-            if (!QDir().mkpath(dest))
-                fail(QStringLiteral("cannot create %1").arg(dest));
+            makePath(dest);
             copyFiles(entry.absoluteFilePath(), dest);
         } else if (existing.isEmpty()) {
-            if (!QFile::copy(entry.absoluteFilePath(), dest))
-                fail(QStringLiteral("cannot copy %1 to %2").arg(entry.absoluteFilePath(), dest));
+            // Copied aside and renamed in: a file is there whole or not at all.
+            const QString aside = workFolder(m_target) + u'/' + entry.fileName();
+            QFile copy(entry.absoluteFilePath());
+            if (!copy.copy(aside))
+                fail(QStringLiteral("cannot copy %1 to %2: %3")
+                         .arg(entry.absoluteFilePath(), aside, copy.errorString()));
             // The program writes its settings back; a copy of a read-only checkout must stay writable.
-            QFile::setPermissions(dest, QFile::permissions(dest) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(aside, QFile::permissions(aside) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            renameInto(aside, dest);
             m_report << QStringLiteral("file %1").arg(QDir(m_target).relativeFilePath(dest));
+            step();
         }
     }
 }
@@ -211,12 +270,55 @@ InstallationBuilder::SeedRows InstallationBuilder::readSeed(const TableLayout &t
     return seed;
 }
 
-void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *seed)
+QHash<QString, InstallationBuilder::TagList>
+InstallationBuilder::tagDefinitions(const QList<TableLayout> &tables, const QHash<QString, SeedRows> &seeds) const
 {
-    const QString path = m_base + QLatin1Char('/') + table.name + QStringLiteral(".dbf");
+    // From the v16 in place, which the administrator may have changed; from its seed rows when it
+    // is still to be made. Keyed by the table's name in lower case.
+    QHash<QString, TagList> wanted;
+    const auto add = [&](const QString &table, const QString &tag, const QString &key) {
+        wanted[table.trimmed().toLower()].append({tag.trimmed(), key.trimmed()});
+    };
+    const QString definitions = entryPath(m_base, QStringLiteral("v16.dbf"));
+    if (!definitions.isEmpty()) {
+        try {
+            TableOptions shared;
+            shared.mode = OpenMode::Shared;
+            auto v16 = Table::open(definitions, shared);
+            const Schema &s = v16->schema();
+            const int tableField = s.indexOf(QStringLiteral("v16__02")),
+                      tagField = s.indexOf(QStringLiteral("v16__03")), keyField = s.indexOf(QStringLiteral("v16__04"));
+            for (qint64 r = 1; r <= v16->recordCount(); ++r) {
+                if (!v16->isDeleted(r))
+                    add(v16->value(r, tableField).text(), v16->value(r, tagField).text(),
+                        v16->value(r, keyField).text());
+            }
+        } catch (const XbaseError &e) {
+            fail(QStringLiteral("%1: %2").arg(definitions, e.message()));
+        }
+        return wanted;
+    }
+    const auto layout =
+        std::find_if(tables.begin(), tables.end(), [](const TableLayout &l) { return l.name == QLatin1String("v16"); });
+    const auto seed = seeds.constFind(QStringLiteral("v16"));
+    if (layout == tables.end() || seed == seeds.constEnd())
+        fail(QStringLiteral("%1 has no v16.dbf with the index definitions").arg(m_base));
+    const Schema &s = layout->schema;
+    const int tableField = s.indexOf(QStringLiteral("v16__02")), tagField = s.indexOf(QStringLiteral("v16__03")),
+              keyField = s.indexOf(QStringLiteral("v16__04"));
+    for (const Record &r : seed->records)
+        add(r.at(tableField).text(), r.at(tagField).text(), r.at(keyField).text());
+    return wanted;
+}
+
+void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *seed, const TagList &tags)
+{
+    const QString work = workFolder(m_base);
+    const QString aside = work + u'/' + table.name + QStringLiteral(".dbf");
+    const int rows = seed ? int(seed->records.size()) : 0;
+    QStringList tagNames;
     try {
-        auto t = Table::create(path, table.schema);
-        const int rows = seed ? int(seed->records.size()) : 0;
+        auto t = Table::create(aside, table.schema);
         for (int r = 0; r < rows; ++r) {
             const qint64 recno = t->append(seed->records[r]);
             for (int f = 0; f < table.schema.count(); ++f) {
@@ -228,65 +330,41 @@ void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *se
                              .arg(field.name, t->value(recno, f).debugString()));
             }
         }
-        m_report << QStringLiteral("table %1: %2 rows").arg(table.name).arg(rows);
-    } catch (const XbaseError &e) {
-        removeTableFiles(path);
-        fail(QStringLiteral("%1: %2").arg(path, e.message()));
-    } catch (...) {
-        removeTableFiles(path);
-        throw;
-    }
-}
-
-void InstallationBuilder::buildTags(const QStringList &tables)
-{
-    if (tables.isEmpty())
-        return;
-    const QString definitions = entryPath(m_base, QStringLiteral("v16.dbf"));
-    if (definitions.isEmpty())
-        fail(QStringLiteral("%1 has no v16.dbf with the index definitions").arg(m_base));
-
-    // Tag definitions per table, in the order of v16, which is the order the tags are made in.
-    QList<std::pair<QString, QList<std::pair<QString, QString>>>> wanted;
-    try {
-        TableOptions shared;
-        shared.mode = OpenMode::Shared;
-        auto v16 = Table::open(definitions, shared);
-        const Schema &s = v16->schema();
-        const int tableField = s.indexOf(QStringLiteral("v16__02")), tagField = s.indexOf(QStringLiteral("v16__03")),
-                  keyField = s.indexOf(QStringLiteral("v16__04"));
-        for (qint64 r = 1; r <= v16->recordCount(); ++r) {
-            if (v16->isDeleted(r))
-                continue;
-            const QString table = v16->value(r, tableField).text().trimmed();
-            if (!tables.contains(table, Qt::CaseInsensitive))
-                continue;
-            auto it = std::find_if(wanted.begin(), wanted.end(),
-                                   [&](const auto &w) { return w.first.compare(table, Qt::CaseInsensitive) == 0; });
-            if (it == wanted.end())
-                it = wanted.insert(wanted.end(), {table, {}});
-            it->second.append({v16->value(r, tagField).text().trimmed(), v16->value(r, keyField).text().trimmed()});
+        for (const auto &[tag, expression] : tags) {
+            KeyFunction key = bindKey(expression, t->schema());
+            if (!key)
+                fail(QStringLiteral("%1: the key %2 of tag %3 is not a field of the table")
+                         .arg(table.name, expression, tag));
+            t->addTag(tag, expression, key);
         }
+        tagNames = t->tagNames();
     } catch (const XbaseError &e) {
-        fail(QStringLiteral("%1: %2").arg(definitions, e.message()));
+        fail(QStringLiteral("%1: %2").arg(aside, e.message()));
     }
 
-    for (const auto &[table, tags] : wanted) {
-        const QString path = entryPath(m_base, table + QStringLiteral(".dbf"));
-        try {
-            auto t = Table::open(path);
-            for (const auto &[tag, expression] : tags) {
-                KeyFunction key = bindKey(expression, t->schema());
-                if (!key)
-                    fail(QStringLiteral("%1: the key %2 of tag %3 is not a field of the table")
-                             .arg(table, expression, tag));
-                t->addTag(tag, expression, key);
-            }
-            m_report << QStringLiteral("table %1: tags %2").arg(table, t->tagNames().join(QLatin1Char(' ')));
-        } catch (const XbaseError &e) {
-            fail(QStringLiteral("%1: %2").arg(path, e.message()));
-        }
+    // In place, the .dbf last: until it is there the table counts as missing, and files of that
+    // name left by an interrupted run are replaced or removed.
+    QStringList files;
+    for (const char *ext : kTableFiles) {
+        const QString name = table.name + QString::fromLatin1(ext);
+        const QString stray = entryPath(m_base, name);
+        const bool made = QFileInfo::exists(work + u'/' + name);
+        if (!stray.isEmpty() && (!made || stray != m_base + u'/' + name) && !QFile::remove(stray))
+            fail(QStringLiteral("cannot remove %1").arg(stray));
+        if (made)
+            files << name;
     }
+    files << table.name + QStringLiteral(".dbf");
+    step();
+    for (int i = 0; i < files.size(); ++i) {
+        renameInto(work + u'/' + files[i], m_base + u'/' + files[i]);
+        if (i + 1 < files.size())
+            step();
+    }
+    m_report << QStringLiteral("table %1: %2 rows").arg(table.name).arg(rows);
+    if (!tagNames.isEmpty())
+        m_report << QStringLiteral("table %1: tags %2").arg(table.name, tagNames.join(QLatin1Char(' ')));
+    step();
 }
 
 } // namespace remit

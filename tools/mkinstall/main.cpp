@@ -42,6 +42,8 @@ int main(int argc, char **argv)
 
     QString adminLine;
     remit::InstallationBuilder builder(source, args.first(), QDateTime::currentDateTime());
+    // The test of interrupted installations stops the installer at each of its steps in turn.
+    builder.stopAtStep(qEnvironmentVariableIntValue("REMIT_MKINSTALL_STOP_AT_STEP"));
     try {
         builder.run();
         const bool generated = adminPassword.trimmed().isEmpty();
