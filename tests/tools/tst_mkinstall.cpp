@@ -184,6 +184,23 @@ private slots:
         QCOMPARE(v31->tagNames(), QStringList{QStringLiteral("v31__01")});
     }
 
+    // BASE belongs to the operators' group and to nobody else; so does every table made in it.
+    void baseIsSharedByTheGroupAlone()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("inst/BASE"));
+        QVERIFY(mkinstall({dir.filePath(QStringLiteral("inst"))}).code == 0);
+        struct stat st;
+        QCOMPARE(stat(QFile::encodeName(base).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 02770u);
+        const QStringList files = QDir(base).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(files.contains(QStringLiteral("v09.dbf")));
+        for (const QString &f : files) {
+            QCOMPARE(stat(QFile::encodeName(base + u'/' + f).constData(), &st), 0);
+            QVERIFY2((st.st_mode & 0777) == 0660, qPrintable(f));
+        }
+    }
+
     void badSeedDataIsRefusedBeforeAnyTable_data()
     {
         QTest::addColumn<QString>("file");

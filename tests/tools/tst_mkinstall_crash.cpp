@@ -107,7 +107,7 @@ private slots:
         const QString reference = dir.filePath(QStringLiteral("reference"));
         QCOMPARE(mkinstall(reference), 0);
         const QString expected = snapshot(reference);
-        QVERIFY(expected.contains(QStringLiteral("BASE/v16.dbf")));
+        QVERIFY(expected.contains(QStringLiteral("BASE/v16.dbf 660")));
 
         int steps = 0;
         for (int step = 1;; ++step) {

@@ -174,7 +174,15 @@ void InstallationBuilder::makeFolders()
             folders << f;
     }
     if (!QFileInfo(m_base).isDir()) {
-        makePath(m_base);
+        // Shared by the operators' group, and by nobody else; the group goes on to the files. Made
+        // aside and renamed in with its mode, so that it is never there without it.
+        const QFileInfo base(m_base);
+        const QString aside = base.absolutePath() + u'/' + kWorkFolder + u'-' + base.fileName();
+        QDir(aside).removeRecursively();
+        makePath(aside);
+        if (::chmod(QFile::encodeName(aside).constData(), 02770) != 0)
+            fail(QStringLiteral("cannot set the mode of %1: %2").arg(aside, causeOf(errno)));
+        renameInto(aside, m_base);
         m_report << QStringLiteral("folder %1").arg(QDir(m_target).relativeFilePath(m_base));
         step();
     }
@@ -357,7 +365,10 @@ void InstallationBuilder::makeTable(const TableLayout &table, const SeedRows *se
     files << table.name + QStringLiteral(".dbf");
     step();
     for (int i = 0; i < files.size(); ++i) {
-        renameInto(work + u'/' + files[i], m_base + u'/' + files[i]);
+        const QString from = work + u'/' + files[i];
+        if (::chmod(QFile::encodeName(from).constData(), 0660) != 0)
+            fail(QStringLiteral("cannot set the mode of %1: %2").arg(from, causeOf(errno)));
+        renameInto(from, m_base + u'/' + files[i]);
         if (i + 1 < files.size())
             step();
     }

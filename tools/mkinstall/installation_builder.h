@@ -23,6 +23,10 @@ namespace remit {
 // and each table with its rows and tags is made in a work folder (.mkinstall, beside where it
 // goes) and renamed in whole, the table's .dbf last, so a table is there only once it is complete.
 // Running again clears the work folders and makes what is still missing.
+//
+// BASE is shared by the operators' group: a BASE folder made here gets mode 2770 (the group of the
+// folder goes to every file made in it), and each table made here mode 0660. Nobody outside the
+// group reads the tables, whose one secret is the users' password verifiers.
 class InstallationBuilder {
 public:
     InstallationBuilder(const QString &source, const QString &target, const QDateTime &now);
