@@ -201,6 +201,50 @@ private slots:
         }
     }
 
+    // An installation nobody may write is refused with that cause, not taken for one in use.
+    void readOnlyInstallationSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("inst"));
+        QVERIFY(mkinstall({target}).code == 0);
+        // As root, the files are read-only only to a process without root's powers over them.
+        QStringList wrapper;
+        if (geteuid() == 0) {
+            if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")}) != 0)
+                QSKIP("no user namespaces to give up root's powers in");
+            wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("--user")};
+        }
+        const auto setWritable = [&](bool writable) {
+            QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            QStringList paths{target};
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString &p : paths) {
+                const QFileDevice::Permissions now = QFile::permissions(p);
+                QFile::setPermissions(p,
+                                      writable ? now | QFileDevice::WriteOwner
+                                               : now
+                                              & ~(QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                                  | QFileDevice::WriteOther | QFileDevice::WriteUser));
+            }
+        };
+        setWritable(false);
+        const Run run = mkinstall({target, QStringLiteral("--admin-password"), QStringLiteral("x")}, wrapper);
+        setWritable(true);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("read-only")) && !run.err.contains(QStringLiteral("locked")),
+                 qPrintable(run.err));
+
+        // A base table that is missing cannot be made there either, and says why.
+        QFile::remove(target + QStringLiteral("/BASE/v31.dbf"));
+        setWritable(false);
+        const Run missing = mkinstall({target}, wrapper);
+        setWritable(true);
+        QCOMPARE(missing.code, 1);
+        QVERIFY2(missing.err.contains(QStringLiteral("read-only")), qPrintable(missing.err));
+    }
+
     void badSeedDataIsRefusedBeforeAnyTable_data()
     {
         QTest::addColumn<QString>("file");

@@ -30,6 +30,12 @@ FirstAdmin ensureFirstAdministrator(const QString &v09Path, const QString &passw
     TableOptions options;
     options.mode = OpenMode::Shared;
     std::unique_ptr<Table> v09 = Table::open(v09Path, options);
+    // A table that opens read-only cannot be locked for writing either; that is no other program.
+    if (v09->isReadOnly())
+        throw std::runtime_error(
+            QStringLiteral("the users table %1 is read-only: the administrator cannot be checked or made")
+                .arg(v09Path)
+                .toStdString());
     const Schema &schema = v09->schema();
     const auto at = [&](const QString &name) {
         const int i = schema.indexOf(name);
