@@ -29,7 +29,7 @@ QString exchangeOnce(FimLink &link, const FimMessage &message)
     if (socket.ip.trimmed().isEmpty())
         return FimLocalReply::noConnection(2);
     socket.Post(frame);
-    const QString reply = checkedReply(socket.cin, socket.overrun, message.code);
+    const QString reply = receivedReply(socket.cin, socket.overrun);
     socket.Destroy();
     return reply;
 }

@@ -44,21 +44,13 @@ QString notSent(const QString &why)
 
 } // namespace FimLocalReply
 
-QString checkedReply(const QByteArray &received, bool overrun, const QString &messageCode)
+QString receivedReply(const QByteArray &received, bool overrun)
 {
-    if (fromCp1251(received).trimmed().isEmpty() && !overrun)
+    if (overrun)
+        return FimLocalReply::badReply();
+    const QString text = fromCp1251(received);
+    if (text.trimmed().isEmpty())
         return FimLocalReply::noConnection(3);
-    if (overrun || received.size() < 2 || received.size() > 0xFFFF)
-        return FimLocalReply::badReply();
-    const int length = (quint8(received.at(0)) << 8) | quint8(received.at(1));
-    if (length != received.size())
-        return FimLocalReply::badReply();
-    const QString text = fromCp1251(received.mid(2));
-    const qsizetype mark = text.indexOf(QStringLiteral("|$|"));
-    if (mark < 0)
-        return FimLocalReply::badReply();
-    if (text.left(mark).section(u'|', 0, 0) != messageCode)
-        return FimLocalReply::badReply();
     return text;
 }
 

@@ -21,18 +21,15 @@ namespace FimLocalReply {
 QString noConnection(int code);
 // A document dated before the first checked date: counted as accepted, nothing sent.
 QString beforeStartDate(const QString &startDate);
-// 4: the bytes that came back are no answer to the request (not one whole frame, too long, no
-// "|$|", or an answer to another message).
+// 4: the reply grew past what one frame can hold, or never ended; nothing of it is read.
 QString badReply();
 // 5: the message could not be sent as it stands (`why` names the field).
 QString notSent(const QString &why);
 } // namespace FimLocalReply
 
-// What the senders act on, given the bytes that came back for a request with this message code.
-// A reply counts only when it is one whole frame (its two length bytes count every byte received),
-// of at most 65535 bytes, whose text holds "|$|" and opens with the request's message code, as the
-// server echoes the request's header. Anything else is refused with the local reply 4; nothing or
-// blanks give the local reply 3. A reply that counts is returned as its frame's text.
-QString checkedReply(const QByteArray &received, bool overrun, const QString &messageCode);
+// The reply the senders split, given the bytes that came back: every byte as received, the length
+// bytes included (the split reads past them), in code page 1251. Nothing or blanks only give the
+// local reply 3; a collection that had to stop (`overrun`) gives the local reply 4.
+QString receivedReply(const QByteArray &received, bool overrun);
 
 } // namespace remit

@@ -67,7 +67,11 @@ void TstFimLog::everyExchangeLeavesARowCutTo254()
         QStringLiteral("402") + demoHeaderTail() + "5000000000|5000000001|220030|001|77|20240314|" + account;
     QCOMPARE(rows[0][0].toString(), QStringLiteral("2024-03-15 10:20:30"));
     QCOMPARE(rows[0][1].toString(), sent402.left(254));
-    QCOMPARE(rows[0][2].toString(), (QStringLiteral("402") + demoHeaderTail() + "0|" + longText).left(254));
+    // The reply stands as it came, its two length bytes first.
+    const QByteArray answer = toCp1251(QStringLiteral("402") + demoHeaderTail() + "0|" + longText);
+    const qsizetype length = answer.size() + 2;
+    const QByteArray received = QByteArray(1, char(length >> 8)) + QByteArray(1, char(length & 0xFF)) + answer;
+    QCOMPARE(rows[0][2].toString(), fromCp1251(received).left(254));
     QVERIFY(rows[1][1].toString().startsWith(QStringLiteral("401|")));
     QCOMPARE(rows[1][2].toString(), QStringLiteral("|$|0|Дата начала проверки 20160101"));
     QCOMPARE(stub.frames().size(), 1);

@@ -26,6 +26,12 @@ QByteArray framed(const QString &text)
     return QByteArray(1, char(length >> 8)) + QByteArray(1, char(length & 0xFF)) + body;
 }
 
+// The stub's script line that sends exactly these bytes.
+QString raw(const QByteArray &bytes)
+{
+    return QStringLiteral("raw ") + QString::fromLatin1(bytes.toHex());
+}
+
 FimLink stubLink(int port)
 {
     FimLink link;
@@ -70,8 +76,8 @@ private slots:
     void refusalCarriesCodeAndText();
     void replyRule_data();
     void replyRule();
-    void repliesThatAreNoAnswerAreRefusals_data();
-    void repliesThatAreNoAnswerAreRefusals();
+    void replyRuleOnTheWire_data();
+    void replyRuleOnTheWire();
     void waitsForTheReply_data();
     void waitsForTheReply();
     void noServerGivesLocalReplies();
@@ -195,29 +201,61 @@ void TstFimProtocol::replyRule()
     QCOMPARE(r.ok(), code == u"0");
 }
 
-void TstFimProtocol::repliesThatAreNoAnswerAreRefusals_data()
+void TstFimProtocol::replyRuleOnTheWire_data()
 {
     QTest::addColumn<QString>("script");
-    // Each of these would read as a success by the reply rule alone.
-    QTest::newRow("no frame") << "garbage xx|$|0|OK";
-    QTest::newRow("answer to another message") << "answer-as 402 confirm OK";
-    QTest::newRow("frame without header") << "raw 0007 7c247c307c";
-    QTest::newRow("frame cut short") << "raw 0040 3430317c247c307c";
-    QTest::newRow("bytes after the frame") << "raw 000a 3430317c247c307c 3030";
-    QTest::newRow("pieces too far apart") << "split 2 700 confirm OK";
-    QTest::newRow("longer than a frame") << "flood 70000";
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
+    const QString h = QStringLiteral("401|1|10.0.0.5|0030|20240315 102030|0007|60030|01|0030|001");
+    QTest::newRow("frame, header, success with text") << raw(framed(h + "|$|0|Принято")) << "0"
+                                                      << "Принято";
+    QTest::newRow("frame ending in the mark and 0") << raw(framed(h + "|$|0|")) << "0"
+                                                    << "";
+    QTest::newRow("frame of the code alone") << raw(framed("0|")) << "0"
+                                             << "";
+    QTest::newRow("frame without mark, with text") << raw(framed("0|готово")) << "0"
+                                                   << "готово";
+    QTest::newRow("frame without mark, refused") << raw(framed("12|Нет средств")) << "12"
+                                                 << "Нет средств";
+    QTest::newRow("frame with an empty code") << raw(framed(h + "|$||без кода")) << ""
+                                              << "без кода";
+    QTest::newRow("frame without a bar: no code") << raw(framed("|$|0")) << ""
+                                                  << "0";
+    QTest::newRow("0 with more digits refuses") << raw(framed("|$|00|t")) << "00"
+                                                << "t";
+    QTest::newRow("text keeps later marks") << raw(framed("h|$|0|a|$|b")) << "0"
+                                            << "a|$|b";
+    QTest::newRow("no length bytes, with mark") << raw(QByteArray("xx|$|0|OK")) << "0"
+                                                << "OK";
+    QTest::newRow("no length bytes nor mark: from the third") << raw(QByteArray("ab0|x")) << "0"
+                                                              << "x";
+    QTest::newRow("no length bytes nor mark: the code lost") << raw(QByteArray("0|ok")) << ""
+                                                             << "ok";
+    QTest::newRow("length bytes that say too much") << raw(framed("401|$|0|").replace(1, 1, "\x40")) << "0"
+                                                    << "";
+    QTest::newRow("bytes after the frame") << raw(framed("401|$|0|") + "00") << "0"
+                                           << "00";
+    QTest::newRow("answer to another message") << "answer-as 402 confirm OK"
+                                               << "0"
+                                               << "OK";
+    QTest::newRow("longer than a frame") << "flood 70000"
+                                         << "4"
+                                         << "ФИМ : Неверный ответ сервера #4";
 }
 
-void TstFimProtocol::repliesThatAreNoAnswerAreRefusals()
+void TstFimProtocol::replyRuleOnTheWire()
 {
     QFETCH(QString, script);
+    QFETCH(QString, code);
+    QFETCH(QString, text);
     StubProcess stub;
     QVERIFY(stub.start(script + u'\n'));
     FimLink link = stubLink(stub.port());
     const FimReply reply = send401(link, QStringLiteral("77"), QStringLiteral("20240314"), QStringLiteral("1.00"),
                                    QStringLiteral("3012000000001"), QStringLiteral("123"), QStringLiteral("1"));
-    QCOMPARE(reply.code, QStringLiteral("4"));
-    QCOMPARE(reply.text, QStringLiteral("ФИМ : Неверный ответ сервера #4"));
+    QCOMPARE(reply.code, code);
+    QCOMPARE(reply.text, text);
+    QCOMPARE(reply.ok(), code == u"0");
 }
 
 void TstFimProtocol::waitsForTheReply_data()
@@ -237,6 +275,10 @@ void TstFimProtocol::waitsForTheReply_data()
                                     << "3";
     QTest::newRow("only blanks") << "raw 202020"
                                  << "3";
+    // The reply is complete after 200 quiet ms: the first half is all there is, and its header's
+    // message code reads as the return code.
+    QTest::newRow("pieces too far apart") << "split 2 700 confirm OK"
+                                          << "403";
 }
 
 void TstFimProtocol::waitsForTheReply()
