@@ -39,6 +39,11 @@ int MessageSpec::type() const
     return result + defaultButton * 256;
 }
 
+void Prompter::waitFor(const QString &, const std::function<void()> &work)
+{
+    work();
+}
+
 bool Prompter::askYesNo(const QString &text, const QString &caption, bool defaultNo)
 {
     MessageSpec request;

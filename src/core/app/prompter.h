@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace remit {
@@ -48,6 +49,11 @@ public:
     virtual void showNotice(const QString &text) = 0;
     virtual void clearNotice() = 0;
     virtual std::unique_ptr<Progress> progress(const QString &caption, qint64 maximum, bool cancellable) = 0;
+    // Runs `work`, which waits on a peer outside the program, to its end and hands on what it
+    // throws. The windows keep painting meanwhile, a notice says what is awaited (`what`), and no
+    // other command can start. `work` touches no window and no prompter: it may run on a thread of
+    // its own. Without windows it simply runs.
+    virtual void waitFor(const QString &what, const std::function<void()> &work);
 
     MsgResult message(const QString &text, int type, const QString &caption)
     {

@@ -1,6 +1,7 @@
 #include "exchange/central/fim_link.h"
 
 #include "core/app/config.h"
+#include "core/app/prompter.h"
 #include "core/errors/error_handler_boundary.h"
 #include "exchange/central/cwinsocket.h"
 #include "exchange/central/fim_log.h"
@@ -12,6 +13,11 @@ namespace remit {
 QDateTime FimLink::now() const
 {
     return clock ? clock->now() : QDateTime::currentDateTime();
+}
+
+QString fimWaitText(const QString &messageCode)
+{
+    return QStringLiteral("ФИМ : ожидание ответа сервера на сообщение %1").arg(messageCode);
 }
 
 QString exchangeOnce(FimLink &link, const FimMessage &message)
@@ -28,7 +34,13 @@ QString exchangeOnce(FimLink &link, const FimMessage &message)
     socket.port = int(leadingNumber(link.settings.serverPort));
     if (socket.ip.trimmed().isEmpty())
         return FimLocalReply::noConnection(2);
-    socket.Post(frame);
+    // The connect and the waits for the reply run off the window thread; the socket is the work's
+    // alone until it ends.
+    const auto post = [&socket, &frame] { socket.Post(frame); };
+    if (link.prompter)
+        link.prompter->waitFor(fimWaitText(message.code), post);
+    else
+        post();
     const QString reply = receivedReply(socket.cin, socket.overrun);
     socket.Destroy();
     return reply;

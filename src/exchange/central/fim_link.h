@@ -19,8 +19,8 @@ struct FimLink {
     FimSettings settings;
     DataSession *session = nullptr;
     QString basePath = QStringLiteral("BASE\\");
-    const Clock *clock = nullptr; // the system clock when null
-    Prompter *prompter = nullptr;
+    const Clock *clock = nullptr;  // the system clock when null
+    Prompter *prompter = nullptr;  // the refusals' boxes and the busy notice of every wait
     FimTransportFactory transport; // QTcpSocket when empty
     FimTimeouts timeouts;
     qint64 logLimit = 100000; // rows of v31 before the oldest is overwritten
@@ -37,7 +37,10 @@ QString socket_send(FimLink &link, const QString &documentDate, const FimMessage
 // One exchange of a 301, without the date test, logged by write_prot under the transfer code.
 QString snd_s301(FimLink &link, const FimMessage &message, const QString &transferCode);
 
-// The exchange itself: connect, send, collect, close; the reply as the senders read it.
+// The exchange itself: connect, send, collect, close; the reply as the senders read it. With a
+// prompter, the waits run under its busy notice (Prompter::waitFor), so the windows go on painting.
 QString exchangeOnce(FimLink &link, const FimMessage &message);
+// What the busy notice of an exchange says.
+QString fimWaitText(const QString &messageCode);
 
 } // namespace remit

@@ -1,12 +1,17 @@
 #include "ui/dialogs/qt_prompter.h"
 
+#include "ui/dialogs/busy_window.h"
 #include "ui/dialogs/notice_window.h"
 #include "ui/dialogs/progress_window.h"
 #include "ui/dialogs/wait_window.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+
+#include <exception>
 
 namespace remit {
 
@@ -147,6 +152,35 @@ std::unique_ptr<Progress> QtPrompter::progress(const QString &caption, qint64 ma
 {
     return std::make_unique<ProgressHandle>(
         new ProgressWindow(caption, maximum, cancellable, m_mainWindow ? m_mainWindow.data() : anchor()));
+}
+
+void QtPrompter::waitFor(const QString &what, const std::function<void()> &work)
+{
+    // Without an event loop to turn (no application, or called off its thread) the work just runs.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    BusyWindow window(what, m_mainWindow ? m_mainWindow.data() : anchor());
+    QEventLoop loop;
+    // Queued: a worker that ends before the loop starts still ends it.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    window.show();
+    worker->start();
+    loop.exec();
+    // The loop also ends when the program quits; the work is still the caller's to finish.
+    worker->wait();
+    window.finish();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace remit

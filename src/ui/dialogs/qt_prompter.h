@@ -23,6 +23,9 @@ public:
     void showNotice(const QString &text) override;
     void clearNotice() override;
     std::unique_ptr<Progress> progress(const QString &caption, qint64 maximum, bool cancellable) override;
+    // The work runs on a thread of its own while the program's event loop turns under a busy
+    // window (ui/dialogs/busy_window.h) that shuts out every other command.
+    void waitFor(const QString &what, const std::function<void()> &work) override;
     using Prompter::message;
 
     // The box `message` shows, built but not run; tests and callers that need the widget use it.
