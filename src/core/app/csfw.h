@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/app/config.h"
+#include "core/errors/error_log_file.h"
 #include "platform/os/single_instance.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,13 @@ struct CsfwServices {
     QString instanceDir;
 };
 
+// A window as the instance registry sees it: its name and where it stands (left, top).
+struct InstanceWindow {
+    QString name;
+    int left = 0;
+    int top = 0;
+};
+
 // The application object `oapp`: created once at start, filled by the login, released at quit.
 // Properties keep the names other code and stored expressions use.
 class CSFW {
@@ -84,6 +93,16 @@ public:
     bool SPS_Check_Payment = false;
     // The help file chosen at login (client.chm or server.chm); empty when that file is missing.
     QString helpFile;
+    // The instance registry: per window name the open instances, the last instance number given
+    // and where the last instance was placed.
+    struct Instance {
+        QString name;
+        int count = 0;
+        int number = 0;
+        int left = 0;
+        int top = 0;
+    };
+    QList<Instance> aInstances;
 
     // --- construction and life
     // The construction steps: caption, program directory, single-instance test, grid-layout table.
@@ -111,6 +130,21 @@ public:
     QString infoText() const;
     void ShowInfo();
     bool SQL_Quit() { return true; }
+    // Registers one more instance of a window by its name (ignoring case) and returns its running
+    // number, from 1. A further instance is placed 5 pixels right of and 23 pixels below the last
+    // instance registered under that name: `form` is moved there.
+    int AddInstance(InstanceWindow &form);
+    // One instance of that window is gone; the name goes when its last instance does.
+    void RemoveInstance(const QString &formName);
+    // The error log of the run, LOG\ + LOGFILE under the program directory, with the user logged in.
+    ErrorLog errorLog() const;
+    // Appends an error block to the error log: the number and the message, the module, the line,
+    // the table, the window and the second message when one is given.
+    void Save_Error(int number, int line, const QString &module, const QString &table, const QString &window,
+                    const QString &message, const QString &message2 = QString());
+    // The same for an error of a database-server driver; a command that names a password is not
+    // written out.
+    void SaveLogODBCError(int number, const QString &text, const QString &command);
     // Sets SPS_Operator from the logged-in user's code; the login calls it once the user is known.
     void setOperator(int userKod);
 

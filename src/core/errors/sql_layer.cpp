@@ -2,6 +2,7 @@
 
 #include "core/app/csfw.h"
 #include "core/app/prompter.h"
+#include "core/errors/error_log_file.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/session/data_session.h"
@@ -10,11 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
-#include <QSysInfo>
 #include <QThread>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace remit {
 
@@ -28,17 +25,6 @@ const QString kUnusable = QStringLiteral("Невыполнимая команд�
 bool mentionsPassword(const QString &command)
 {
     return command.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive);
-}
-
-// As the platform names the workstation: its network name and the user logged on to it.
-QString stationName()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) {
-        if (const passwd *pw = getpwuid(getuid()))
-            user = QString::fromLocal8Bit(pw->pw_name);
-    }
-    return QSysInfo::machineHostName() + QStringLiteral(" # ") + user;
 }
 
 QString commandText(const QList<Value> &args)
@@ -101,7 +87,7 @@ void SqlLayer::SaveLogODBCError(int number, const QString &text, const QString &
         return; // the log is a help for support, never a reason to fail the caller
     const QString server = m_context.oapp ? m_context.oapp->SQLServer : QString();
     const QString login = m_context.oapp ? m_context.oapp->User_Login : QString();
-    const QString station = m_context.station.isEmpty() ? stationName() : m_context.station;
+    const QString station = m_context.station.isEmpty() ? workstationName() : m_context.station;
     QStringEncoder encoder("windows-1251");
     file.write(encoder.encode(sqlLogBlock(now(), number, server, login, text, station, command)));
 }

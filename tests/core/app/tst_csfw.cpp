@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +218,70 @@ private slots:
         QVERIFY(vars.value("mcheckfull").logical());
         QVERIFY(vars.value("mkontrlraz").text().isEmpty());
         QCOMPARE(vars.value("ghserver").number(), 0.0);
+    }
+
+    void instanceRegistryPlacesFurtherInstances()
+    {
+        Fixture f;
+        CSFW app(f.dir.path(), f.services({}));
+        InstanceWindow first{"Banks", 100, 50}, second{"BANKS", 0, 0}, third{"banks", 7, 7}, other{"Lists", 3, 4};
+        QCOMPARE(app.AddInstance(first), 1);
+        QCOMPARE(QPoint(first.left, first.top), QPoint(100, 50)); // the first stays where it is
+        QCOMPARE(app.AddInstance(second), 2);
+        QCOMPARE(QPoint(second.left, second.top), QPoint(105, 73));
+        QCOMPARE(app.AddInstance(third), 3);
+        QCOMPARE(QPoint(third.left, third.top), QPoint(110, 96));
+        QCOMPARE(app.AddInstance(other), 1);
+        QCOMPARE(QPoint(other.left, other.top), QPoint(3, 4));
+
+        app.RemoveInstance("banks");
+        app.RemoveInstance("Banks");
+        QCOMPARE(app.aInstances.size(), 2); // one instance still open
+        InstanceWindow fourth{"Banks", 0, 0};
+        QCOMPARE(app.AddInstance(fourth), 4);
+        QCOMPARE(QPoint(fourth.left, fourth.top), QPoint(115, 119));
+        app.RemoveInstance("Banks");
+        app.RemoveInstance("Banks");
+        app.RemoveInstance("nothing of that name");
+        QCOMPARE(app.aInstances.size(), 1);
+        InstanceWindow again{"Banks", 20, 30};
+        QCOMPARE(app.AddInstance(again), 1);
+        QCOMPARE(QPoint(again.left, again.top), QPoint(20, 30));
+    }
+
+    void errorWritersAppendBlocksToTheLog()
+    {
+        Fixture f;
+        CSFW app(f.dir.path(), f.services({}));
+        app.User_Login = "ADMIN";
+        app.SQLServer = "POST";
+        app.Save_Error(1705, 12, "save_v20", "v20", "Рабочие списки", "File access is denied.", "v20.dbf");
+        f.clock.advance(1000);
+        app.SaveLogODBCError(547, "Нарушение целостности", "UPDATE v09 SET password = 'x'");
+
+        QFile file(f.dir.filePath("LOG/ERRLOG.TXT"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("windows-1251").decode(file.readAll());
+        const QString station = workstationName();
+        QCOMPARE(text,
+                 "\r\n********** 05.03.2025  09:07:03 **********"
+                 "\r\nОшибка № 1705\r\nFile access is denied.\r\nМодуль: save_v20"
+                 "\r\nСтрока: 12\r\nТаблица: v20\r\nОкно: Рабочие списки\r\nv20.dbf"
+                 "\r\nПользователь: ADMIN\r\nКомпьютер: "
+                     + station
+                     + "\r\n"
+                       "\r\n********** 05.03.2025  09:07:04 **********"
+                       "\r\nОшибка № 547\r\nНарушение целостности\r\nМодуль: ODBC"
+                       "\r\nСервер: POST\r\nКоманда "
+                       "\r\nПользователь: ADMIN\r\nКомпьютер: "
+                     + station + "\r\n");
+
+        // A log folder that cannot be made costs the entry and nothing else.
+        QTemporaryDir blocked;
+        QFile(blocked.filePath("LOG")).open(QIODevice::WriteOnly);
+        CSFW other(blocked.path(), f.services({}));
+        other.Save_Error(1, 1, "m", "t", "w", "lost");
+        QVERIFY(!other.errorLog().write({1, "lost", "m", {}}));
     }
 };
 
