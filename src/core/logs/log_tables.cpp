@@ -1,6 +1,6 @@
 #include "core/logs/log_tables.h"
 
-#include "core/app/prompter.h"
+#include "core/errors/error_log_file.h"
 #include "core/schema/schema_catalog.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
@@ -54,10 +54,20 @@ void setAside(const QString &dir, const QString &name, const QString &target)
     }
 }
 
-void tell(Prompter *prompter, const QString &text)
+// Removes a set-aside copy and its companions, to make room for the next.
+void removeCopy(const QString &dir, const QString &target)
 {
-    if (prompter)
-        prompter->message({text, QStringLiteral("ВНИМАНИЕ!"), MsgIcon::Exclamation, MsgButtons::Ok, 0});
+    for (const QString &ext : QStringList{QStringLiteral(".dbf")} + kCompanions) {
+        const QString file = entry(dir, target + ext);
+        if (!file.isEmpty() && !QFile::remove(dir + u'/' + file))
+            throw XbaseError(XbaseError::AccessDenied, QStringLiteral("Cannot delete %1.").arg(file));
+    }
+}
+
+void logFailure(const ErrorLog *errorLog, const PeriodTable &table, int number, const QString &problem)
+{
+    if (errorLog)
+        errorLog->write({number, problem, table.module, {QStringLiteral("Таблица: ") + table.name}});
 }
 
 QString piece(const QString &text, int index)
@@ -67,16 +77,16 @@ QString piece(const QString &text, int index)
 
 } // namespace
 
-LogTableResult openPeriodTable(DataSession &session, const QString &baseDir, const QString &name, const QString &alias,
-                               const QStringList &suffixes, Prompter *prompter)
+LogTableResult openPeriodTable(DataSession &session, const QString &baseDir, const PeriodTable &period,
+                               const ErrorLog *errorLog)
 {
     LogTableResult result;
     SelectGuard guard(session);
     try {
-        session.close(alias);
-        const Schema schema = SchemaCatalog::schema(name);
-        const QString file = entry(baseDir, name + QStringLiteral(".dbf"));
-        const QString fresh = baseDir + u'/' + name + QStringLiteral(".dbf");
+        session.close(period.alias);
+        const Schema schema = SchemaCatalog::schema(period.name);
+        const QString file = entry(baseDir, period.name + QStringLiteral(".dbf"));
+        const QString fresh = baseDir + u'/' + period.name + QStringLiteral(".dbf");
         std::unique_ptr<Table> table;
         if (file.isEmpty()) {
             table = Table::create(fresh, schema);
@@ -86,57 +96,64 @@ LogTableResult openPeriodTable(DataSession &session, const QString &baseDir, con
                 exclusive.mode = OpenMode::Exclusive;
                 table = Table::open(baseDir + u'/' + file, exclusive);
             } catch (const XbaseError &error) {
-                if (!isDamaged(error)) {
-                    result.problem = error.message();
-                    return result;
-                }
+                if (!isDamaged(error))
+                    throw;
                 QString target;
-                for (const QString &suffix : suffixes) {
-                    if (entry(baseDir, name + suffix + QStringLiteral(".dbf")).isEmpty()) {
-                        target = name + suffix;
+                for (const QString &suffix : period.suffixes) {
+                    if (entry(baseDir, period.name + suffix + QStringLiteral(".dbf")).isEmpty()) {
+                        target = period.name + suffix;
                         break;
                     }
                 }
                 if (target.isEmpty()) {
-                    result.problem = QStringLiteral("Файл %1 поврежден, а все имена для его копии (%2 ... %3) заняты. "
-                                                    "Работа продолжается без записи в %1.")
-                                         .arg(file, name + suffixes.first() + QStringLiteral(".dbf"),
-                                              name + suffixes.last() + QStringLiteral(".dbf"));
-                    tell(prompter, result.problem);
-                    return result;
+                    // Every name is taken: the first copy makes room, so that the period is logged again.
+                    target = period.name + period.suffixes.first();
+                    removeCopy(baseDir, target);
                 }
-                setAside(baseDir, name, target);
+                setAside(baseDir, period.name, target);
                 result.setAside = target + QStringLiteral(".dbf");
                 table = Table::create(fresh, schema);
             }
         }
-        session.use(std::shared_ptr<RecordSource>(std::move(table)), alias, false);
+        session.use(std::shared_ptr<RecordSource>(std::move(table)), period.alias, false);
         result.open = true;
     } catch (const std::exception &error) {
         // The log is a record of the exchange, never a reason to stop it.
-        session.close(alias);
+        session.close(period.alias);
         result.open = false;
         result.problem = QString::fromUtf8(error.what());
+        const auto *xbase = dynamic_cast<const XbaseError *>(&error);
+        logFailure(errorLog, period, xbase ? xbase->number() : 0, result.problem);
     }
     return result;
 }
 
-LogTableResult open_prot(DataSession &session, const QString &baseDir, const Clock &clock, Prompter *prompter)
+namespace {
+
+QStringList digitSuffixes()
 {
     QStringList suffixes;
     for (int n = 0; n <= 9; ++n)
         suffixes << QString::number(n);
-    return openPeriodTable(session, baseDir, SchemaCatalog::monthlyLogName(clock.today()), QStringLiteral("v31a"),
-                           suffixes, prompter);
+    return suffixes;
 }
 
-LogTableResult open_p324(DataSession &session, const QString &baseDir, const Clock &clock, Prompter *prompter)
+} // namespace
+
+LogTableResult open_prot(DataSession &session, const QString &baseDir, const Clock &clock, const ErrorLog *errorLog)
 {
-    QStringList suffixes;
-    for (int n = 0; n <= 9; ++n)
-        suffixes << QString::number(n);
-    return openPeriodTable(session, baseDir, SchemaCatalog::monthly324LogName(clock.today()), QStringLiteral("v31a"),
-                           suffixes, prompter);
+    return openPeriodTable(session, baseDir,
+                           {SchemaCatalog::monthlyLogName(clock.today()), QStringLiteral("v31a"), digitSuffixes(),
+                            QStringLiteral("open_prot")},
+                           errorLog);
+}
+
+LogTableResult open_p324(DataSession &session, const QString &baseDir, const Clock &clock, const ErrorLog *errorLog)
+{
+    return openPeriodTable(session, baseDir,
+                           {SchemaCatalog::monthly324LogName(clock.today()), QStringLiteral("v31a"), digitSuffixes(),
+                            QStringLiteral("open_p324")},
+                           errorLog);
 }
 
 Record prot301Row(const QDateTime &at, const QString &transferId, const QString &request, const QString &reply)

@@ -1,13 +1,14 @@
 // The monthly logs and the yearly archive of the base directory: created when missing, one per
-// month (year), damaged files set aside and never deleted, held files left to their holder, the
-// caller's selected area kept; the files read back by python3-dbfread.
+// month (year), damaged files set aside (the first copy making room when every name is taken), held
+// files left to their holder, nothing shown and every failure in the error log, the caller's
+// selected area kept; the files read back by python3-dbfread.
 
+#include "core/errors/error_log_file.h"
 #include "core/logs/log_tables.h"
 #include "core/logs/log_tables_archive.h"
 #include "platform/os/clock.h"
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/table/table.h"
-#include "support/scripted_prompter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,11 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace remit;
-using remit::test::ScriptedPrompter;
 
 namespace {
 
@@ -77,19 +78,24 @@ private slots:
     void init();
     void monthsFirstLogIsCreatedAndTheNextMonthGetsItsOwn();
     void damagedLogsAreSetAsideInTurn();
-    void fullSetAsideNamesLeaveEverythingAndSaySo();
+    void tenSetAsideLogsMakeRoomForTheMonth();
     void heldLogIsLeftToItsHolder();
     void requestIsSplitInto254Pieces_data();
     void requestIsSplitInto254Pieces();
     void log324MovesWithItsMemo();
     void archiveKeepsTheWholeFile();
+    void archiveThatCannotBeWrittenLeavesTheImportAndALogEntry();
 
 private:
     QString base() const { return m_dir->path() + QStringLiteral("/BASE"); }
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DataSession> m_session;
     FixedClock m_clock{QDateTime(QDate(2024, 7, 5), QTime(10, 0, 0))};
-    ScriptedPrompter m_prompter;
+    QString errorLogText() const
+    {
+        return QStringDecoder("windows-1251").decode(readAll(m_dir->path() + "/LOG/ERRLOG.TXT"));
+    }
+    ErrorLog m_errorLog;
 };
 
 void TstLogTables::init()
@@ -99,7 +105,7 @@ void TstLogTables::init()
     m_session = std::make_unique<DataSession>();
     m_session->createCursor("caller", Schema{Field::integer("n")});
     m_clock.set(QDateTime(QDate(2024, 7, 5), QTime(10, 0, 0)));
-    m_prompter.clear();
+    m_errorLog = ErrorLog{m_dir->path(), QStringLiteral("ADMIN"), &m_clock};
 }
 
 void TstLogTables::monthsFirstLogIsCreatedAndTheNextMonthGetsItsOwn()
@@ -151,21 +157,25 @@ void TstLogTables::damagedLogsAreSetAsideInTurn()
     QCOMPARE(m_session->selected()->alias(), QStringLiteral("caller"));
 }
 
-void TstLogTables::fullSetAsideNamesLeaveEverythingAndSaySo()
+void TstLogTables::tenSetAsideLogsMakeRoomForTheMonth()
 {
     for (int n = 0; n <= 9; ++n)
         writeAll(base() + QStringLiteral("/v312407%1.dbf").arg(n), QByteArray("kept ") + QByteArray::number(n));
+    writeAll(base() + "/v3124070.fpt", "memo of copy 0");
     writeAll(base() + "/v312407.dbf", "damaged");
-    const LogTableResult r = open_prot(*m_session, base(), m_clock, &m_prompter);
-    QVERIFY(!r.open);
-    QVERIFY(!m_session->isUsed("v31a"));
-    QCOMPARE(m_session->selected()->alias(), QStringLiteral("caller"));
-    QCOMPARE(readAll(base() + "/v312407.dbf"), QByteArray("damaged"));
-    for (int n = 0; n <= 9; ++n)
+    const LogTableResult r = open_prot(*m_session, base(), m_clock, &m_errorLog);
+    QVERIFY(r.open);
+    QCOMPARE(r.setAside, QStringLiteral("v3124070.dbf"));
+    QCOMPARE(readAll(base() + "/v3124070.dbf"), QByteArray("damaged"));
+    QVERIFY(!QFile::exists(base() + "/v3124070.fpt"));
+    for (int n = 1; n <= 9; ++n)
         QCOMPARE(readAll(base() + QStringLiteral("/v312407%1.dbf").arg(n)),
                  QByteArray("kept ") + QByteArray::number(n));
-    QCOMPARE(m_prompter.messages(), QStringList{r.problem});
-    QVERIFY2(r.problem.contains("v3124070.dbf") && r.problem.contains("v3124079.dbf"), qPrintable(r.problem));
+    QCOMPARE(m_session->selected()->alias(), QStringLiteral("caller"));
+    m_session->area("v31a").append(prot301Row(m_clock.now(), "BY1", "logged again", "ok"));
+    m_session->close("v31a");
+    QCOMPARE(readTable(base() + "/v312407.dbf").value("rows").toArray().size(), 1);
+    QVERIFY(!QFile::exists(m_dir->path() + "/LOG/ERRLOG.TXT"));
 }
 
 void TstLogTables::heldLogIsLeftToItsHolder()
@@ -174,11 +184,13 @@ void TstLogTables::heldLogIsLeftToItsHolder()
     m_session->area("v31a").append(prot301Row(m_clock.now(), "BY1", "held", "ok"));
     // Another workstation's program asks for the same month's log while this one holds it.
     DataSession other;
-    const LogTableResult r = open_prot(other, base(), m_clock, &m_prompter);
+    const LogTableResult r = open_prot(other, base(), m_clock, &m_errorLog);
     QVERIFY(!r.open);
     QVERIFY(r.setAside.isEmpty());
     QVERIFY(!QFile::exists(base() + "/v3124070.dbf"));
-    QVERIFY(m_prompter.messages().isEmpty());
+    const QString logged = errorLogText();
+    QVERIFY2(logged.contains("open_prot") && logged.contains("v312407") && logged.contains(r.problem),
+             qPrintable(logged));
     QCOMPARE(m_session->area("v31a").recordCount(), 1);
     m_session->area("v31a").append(prot301Row(m_clock.now(), "BY2", "still logged", "ok"));
     m_session->close("v31a");
@@ -273,6 +285,31 @@ void TstLogTables::archiveKeepsTheWholeFile()
     QVERIFY(r.open);
     QCOMPARE(r.setAside, QStringLiteral("z2024000.dbf"));
     QCOMPARE(readTable(base() + "/z2024.dbf").value("rows").toArray().size(), 1);
+}
+
+void TstLogTables::archiveThatCannotBeWrittenLeavesTheImportAndALogEntry()
+{
+    // A file that went before it could be read still leaves its row, and the log says why.
+    const QString gone = m_dir->path() + "/IN/gone.ZIP";
+    const LogTableResult missing = arch_zip(*m_session, base(), m_clock, gone, &m_errorLog);
+    QVERIFY(missing.open);
+    QVERIFY(!missing.problem.isEmpty());
+    QCOMPARE(readTable(base() + "/z2024.dbf").value("rows").toArray().size(), 1);
+
+    // An archive another workstation holds is left to it; nothing is stored or shown.
+    TableOptions exclusive;
+    exclusive.mode = OpenMode::Exclusive;
+    auto held = Table::open(base() + "/z2024.dbf", exclusive);
+    const LogTableResult r = arch_zip(*m_session, base(), m_clock, gone, &m_errorLog);
+    QVERIFY(!r.open);
+    QVERIFY(r.setAside.isEmpty());
+    QCOMPARE(m_session->selected()->alias(), QStringLiteral("caller"));
+    held.reset();
+    QCOMPARE(readTable(base() + "/z2024.dbf").value("rows").toArray().size(), 1);
+
+    const QString logged = errorLogText();
+    QCOMPARE(logged.count("arch_zip"), 2);
+    QVERIFY2(logged.contains(QStringLiteral("Файл: ") + gone) && logged.contains(r.problem), qPrintable(logged));
 }
 
 QTEST_GUILESS_MAIN(TstLogTables)
