@@ -2,13 +2,14 @@
 // registers its windows.
 
 #include "core/app/command_line.h"
+#include "core/app/core_commands.h"
 #include "remitctl/remitctl_run.h"
 
 namespace remit {
 
 void registerAllCommands(CommandRegistry &registry)
 {
-    (void)registry;
+    registerCoreCommands(registry);
 }
 
 } // namespace remit

@@ -13,10 +13,14 @@ class DataSession;
 // so COUNT_LOGIN presses check COUNT_LOGIN - 1 entries.
 inline constexpr int COUNT_LOGIN = 3;
 
-// What the user is told when the login exists only in rows of the older layout.
+// What the user is told when the login exists only in rows of the older layout; it names the
+// administrator's way to set a new password.
 inline const QString kOlderPasswordMessage =
     QStringLiteral("Пароль пользователя записан прежней версией программы и не может быть проверен.\n"
-                   "Обратитесь к администратору для установки нового пароля!");
+                   "Обратитесь к администратору для установки нового пароля!\n"
+                   "Администратор устанавливает его командой\n"
+                   "remitctl --base <каталог программы> user set-password <логин>\n"
+                   "(новый пароль вводится на стандартный ввод).");
 
 // The login dialog's rules without its window: the presses of OK it still allows, the connection
 // step and the user check of each press, and the logged-in user written into the application

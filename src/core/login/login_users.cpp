@@ -8,6 +8,7 @@
 #include "platform/xbase/xbase_error.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace remit {
 
@@ -152,6 +153,36 @@ bool findLiveUser(DataSession &session, const QString &basePath, const QString &
     const UsersTable users(session, basePath);
     return scanLiveUsers(
         users, wanted, [](qint64) { return true; }, found);
+}
+
+bool setUserPassword(DataSession &session, const QString &basePath, const QString &login, const QString &password,
+                     LoginUser *found)
+{
+    const QString wanted = login.trimmed().toUpper();
+    if (wanted.isEmpty())
+        return false;
+    if (password.trimmed().isEmpty())
+        throw std::invalid_argument("the password must not be empty");
+    const UsersTable users(session, basePath);
+    qint64 row = 0;
+    if (!scanLiveUsers(
+            users, wanted,
+            [&row](qint64 recno) {
+                row = recno;
+                return true;
+            },
+            found))
+        return false;
+    if (users.field(kVerifierField) < 0)
+        throw XbaseError(XbaseError::FieldNotFound,
+                         QStringLiteral("Variable '%1' is not found.").arg(kVerifierField.toUpper()));
+    // The hash takes a moment; it is made before the row is locked, so the lock is short.
+    const QString verifier = makePasswordVerifier(password);
+    if (!users.source().lockRecord(row))
+        throw XbaseError(XbaseError::RecordInUseByAnother, QStringLiteral("EDIT: Ошибка блокировки v09.dbf!"));
+    writePasswordVerifier(users.source(), row, verifier);
+    users.source().unlock();
+    return true;
 }
 
 void signIn(CSFW &app, const LoginUser &user)

@@ -82,6 +82,14 @@ inline bool check_user(DataSession &session, const QString &basePath, const QStr
 // cannot be read.
 bool findLiveUser(DataSession &session, const QString &basePath, const QString &login, LoginUser *found);
 
+// Gives the first live row of a login, as findLiveUser finds it, a salted verifier of `password`
+// (trimmed; it must not be empty) under the row's lock: the way back in for a user whose row holds
+// only the older checksum, or who lost the password. False, with nothing written, when no live row
+// has that login. Throws XbaseError when the table cannot be opened, the row stays locked, or the
+// table has no verifier column yet.
+bool setUserPassword(DataSession &session, const QString &basePath, const QString &login, const QString &password,
+                     LoginUser *found = nullptr);
+
 // Puts a user's codes into the application object as a good login does.
 void signIn(CSFW &app, const LoginUser &user);
 
