@@ -72,4 +72,12 @@ QString snd_s301(FimLink &link, const FimMessage &message, const QString &transf
     return reply;
 }
 
+QString snd_s324(FimLink &link, const FimMessage &message)
+{
+    const QString reply = exchangeOnce(link, message);
+    if (link.session)
+        write_p324(*link.session, link.now(), QString(), message.text, reply);
+    return reply;
+}
+
 } // namespace remit

@@ -37,6 +37,9 @@ QString socket_send(FimLink &link, const QString &documentDate, const FimMessage
 // One exchange of a 301, without the date test, logged by write_prot under the transfer code.
 QString snd_s301(FimLink &link, const FimMessage &message, const QString &transferCode);
 
+// The sender of message 324: one exchange without the date test, logged by write_p324.
+QString snd_s324(FimLink &link, const FimMessage &message);
+
 // The exchange itself: connect, send, collect, close; the reply as the senders read it. With a
 // prompter, the waits run under its busy notice (Prompter::waitFor), so the windows go on painting.
 QString exchangeOnce(FimLink &link, const FimMessage &message);

@@ -52,4 +52,20 @@ void write_prot(DataSession &session, const QDateTime &at, const QString &transf
     }
 }
 
+void write_p324(DataSession &session, const QDateTime &at, const QString &transferCode, const QString &text,
+                const QString &reply)
+{
+    (void)transferCode;
+    try {
+        SelectGuard keepSelection(session);
+        WorkArea *log = session.find(QStringLiteral("v31a"));
+        if (!log)
+            return;
+        log->append(prot324Row(at, text, reply));
+        log->unlock();
+    } catch (...) {
+        // The exchange stands whether or not its log row could be written.
+    }
+}
+
 } // namespace remit

@@ -19,4 +19,10 @@ void logRequest(DataSession &session, const QString &basePath, const QDateTime &
 void write_prot(DataSession &session, const QDateTime &at, const QString &transferCode, const QString &text,
                 const QString &reply);
 
+// write_p324: one row of the month's log of message 324 (s31YYMM, open under the alias v31a): the
+// moment, 0, the whole message and the reply's first 254 characters. The transfer code is not
+// kept. Any failure, a log not open among them, costs the row and nothing else.
+void write_p324(DataSession &session, const QDateTime &at, const QString &transferCode, const QString &text,
+                const QString &reply);
+
 } // namespace remit

@@ -129,9 +129,12 @@ FimMessage message403(const FimSettings &s, const QDateTime &at, const QString &
     return m;
 }
 
-FimMessage message301(const FimSettings &s, const QDateTime &at, const QString &record)
+namespace {
+
+// One transfer as message 301 carries it: the record with its free text made safe (its own "|"
+// are its separators), then the cash-desk field, and the end of the section.
+void appendRecord(FimMessage &m, const FimSettings &s, const QString &record)
 {
-    FimMessage m = fimHeader(s, QStringLiteral("301"), at);
     QString safe = record;
     for (QChar &c : safe) {
         if (c != u'|' && isSeparatorLike(c))
@@ -143,6 +146,29 @@ FimMessage message301(const FimSettings &s, const QDateTime &at, const QString &
     w.add(QStringLiteral("код кассы"), s.index + s.armKt + safe.mid(10, 10));
     w.endSection();
     append(m, tail);
+}
+
+} // namespace
+
+FimMessage message301(const FimSettings &s, const QDateTime &at, const QString &record)
+{
+    FimMessage m = fimHeader(s, QStringLiteral("301"), at);
+    appendRecord(m, s, record);
+    return m;
+}
+
+FimMessage message324(const FimSettings &s, const QDateTime &at, const QStringList &records)
+{
+    FimMessage m = fimHeader(s, QStringLiteral("324"), at);
+    FimMessage count;
+    FieldWriter w(count);
+    w.add(QStringLiteral("количество"), QString::number(records.size()));
+    w.endSection();
+    append(m, count);
+    for (const QString &record : records)
+        appendRecord(m, s, record);
+    if (m.problem.isEmpty() && (records.isEmpty() || records.size() > kMaxRecords324))
+        m.problem = QStringLiteral("ФИМ : В пакете должно быть от 1 до %1 переводов").arg(kMaxRecords324);
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace remit {
 
@@ -43,6 +44,13 @@ FimMessage message403(const FimSettings &settings, const QDateTime &at, const QS
 // `record` is the transfer in its "|"-separated form followed by five "|"; its first 20 characters
 // are the transfer code.
 FimMessage message301(const FimSettings &settings, const QDateTime &at, const QString &record);
+
+// The most transfers one message 324 carries.
+inline constexpr int kMaxRecords324 = 40;
+// Message 324, a batch of transfers: the count, then each record in the form message 301 gives it
+// (the record and its cash-desk field, "|$|" after each). More than 40 records, or none, may not
+// be sent.
+FimMessage message324(const FimSettings &settings, const QDateTime &at, const QStringList &records);
 
 // The reservation id: office index, workstation code, the list date's YYMMDD (characters 3 to 8 of
 // YYYYMMDD), the list id and the two-digit sequence, written one after the other.

@@ -39,4 +39,9 @@ bool write301(FimLink &link, const QString &record)
     return send301(link, record).ok();
 }
 
+FimReply send324(FimLink &link, const QStringList &records)
+{
+    return FimReply::split(snd_s324(link, message324(link.settings, link.now(), records)));
+}
+
 } // namespace remit

@@ -3,6 +3,7 @@
 #include "exchange/central/fim_reply.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace remit {
 
@@ -25,5 +26,8 @@ FimReply send403(FimLink &link, const QString &listDate, const QString &orderDat
 FimReply send301(FimLink &link, const QString &record);
 // Sends 301 once: true when the server accepted it.
 bool write301(FimLink &link, const QString &record);
+// Reports a batch of 1 to 40 confirmed transfers in one message 324, each record as send301 takes
+// it; logged in the month's 324 log while that is open.
+FimReply send324(FimLink &link, const QStringList &records);
 
 } // namespace remit

@@ -43,6 +43,7 @@ private slots:
     void fullLogOverwritesItsOldestRow();
     void logThatCannotBeWrittenLeavesTheReply();
     void monthly301LogHoldsEveryAttemptInPieces();
+    void message324GoesOutAsABatchAndIsLoggedWhole();
 };
 
 void TstFimLog::everyExchangeLeavesARowCutTo254()
@@ -159,6 +160,43 @@ void TstFimLog::monthly301LogHoldsEveryAttemptInPieces()
     QVERIFY(sent.size() > 1016);
     QVERIFY(rows[0][7].toString().endsWith(QStringLiteral("|$|2|Повтор")));
     QVERIFY(rows[1][7].toString().endsWith(QStringLiteral("|$|0|")));
+}
+
+void TstFimLog::message324GoesOutAsABatchAndIsLoggedWhole()
+{
+    FimBase base;
+    StubProcess stub;
+    QVERIFY(stub.start(QStringLiteral("refuse 7 Не принят\nconfirm Принят\n")));
+    FimLink link = baseLink(base, stub.port());
+    const QStringList records{QStringLiteral("BY123456AB2406150027|Йорк|100.00|||||"),
+                              QStringLiteral("BY123456AB2406150028|Цена $5|7.50|||||")};
+
+    QCOMPARE(send324(link, records).code, QStringLiteral("7")); // no log open: sent, not logged
+    QVERIFY(open_p324(base.session, base.baseDir(), demoClock()).open);
+    const FimReply reply = send324(link, records);
+    base.session.close(QStringLiteral("v31a"));
+    QVERIFY(reply.ok());
+    QCOMPARE(reply.text, QStringLiteral("Принят"));
+
+    const QString sent = QStringLiteral("324") + demoHeaderTail() + "2|$|"
+        + "BY123456AB2406150027|Йорк|100.00|||||220030600032406150027|$|"
+        + "BY123456AB2406150028|Цена  5|7.50|||||220030600032406150028|$|";
+    QCOMPARE(stub.frames().size(), 2);
+    QCOMPARE(stub.frames()[1].text, sent);
+    const QJsonArray rows = base.readBack(QStringLiteral("s312403"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toString(), QStringLiteral("2024-03-15 10:20:30"));
+    QCOMPARE(rows[0][1].toInt(), 0);
+    QCOMPARE(rows[0][2].toString(), sent);
+    QVERIFY(rows[0][3].toString().endsWith(QStringLiteral("|$|0|Принят")));
+
+    // A batch the message cannot carry goes nowhere.
+    QStringList tooMany;
+    for (int i = 0; i < 41; ++i)
+        tooMany << records.first();
+    QCOMPARE(send324(link, tooMany).code, QStringLiteral("5"));
+    QCOMPARE(send324(link, {}).code, QStringLiteral("5"));
+    QCOMPARE(stub.frames().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstFimLog)
