@@ -125,6 +125,27 @@ Schema journal()
     };
 }
 
+// The working lists as their window shows them: the list row without the two appended fields, the
+// account, currency and taxpayer codes it is shown with, the state's name, the operator's mark and
+// the totals of its transfers.
+Schema workingListsView()
+{
+    Schema s = SchemaCatalog::withoutAutoinc(lists());
+    s.remove(s.indexOf(QStringLiteral("v20__18")));
+    s.remove(s.indexOf(QStringLiteral("v20__17")));
+    s.append(text("v20__20", 28));
+    s.append(number("v20__21", 3));
+    s.append(text("v20__22", 9));
+    s.append(text("v20__23", 30));
+    s.append(text("v20__24", 24));
+    s.append(number("Flag_Sel", 1));
+    s.append(number("v20__25", 10));
+    for (const char *name : {"v20__26", "v20__27", "v20__28", "v20__29"})
+        s.append(number(name, 18, 2));
+    s.append(number("v20__30", 3));
+    return s;
+}
+
 } // namespace
 
 QList<TableLayout> transferLayouts()
@@ -145,6 +166,7 @@ QList<TableLayout> transferLayouts()
         cursor("s21", SchemaCatalog::withoutAutoinc(confirmedTransfers())),
         cursor("s25", amounts()),
         cursor("ListPerSum", amounts()),
+        cursor("ListSpis", workingListsView()),
     };
 }
 
