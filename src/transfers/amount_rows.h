@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/xbase/schema.h"
+
+#include <QString>
+
+namespace remit {
+
+class RecordSource;
+struct TransferEnv;
+
+// Where the fields of an amount row stand in a table or cursor of the v25 layout.
+struct AmountFields {
+    int transfer, code, cls, amount, beforeRounding, percent, state;
+    // Throws FieldNotFound when the layout lacks one of them.
+    explicit AmountFields(const Schema &schema);
+};
+
+// The eight totals of a transfer in ten-thousandths: amount, fee, extra services and VAT of its
+// class-0 rows, then the same of the rows of other classes (v21__50 ... v21__57).
+struct AmountTotals {
+    qint64 units[8] = {};
+    int regularRows = 0; // how many class-0 rows were added (every row, when every class counts)
+
+    // As inf_v25 adds: class 0 to the first four, any other class to the last four.
+    void add(int code, int cls, qint64 amount)
+    {
+        units[(cls == 0 ? 0 : 4) + groupOf(code)] += amount;
+        regularRows += cls == 0;
+    }
+    // As the import check adds: every class to the first four.
+    void addEveryClass(int code, qint64 amount)
+    {
+        units[groupOf(code)] += amount;
+        ++regularRows;
+    }
+    static int groupOf(int code);
+    bool operator==(const AmountTotals &) const = default;
+};
+
+// The totals of the live rows (v25__99 = 0, no deletion mark) of `transfer` in an amount table,
+// found through its tag v25__01, or by a walk when it has none. With `everyClass` every row adds to
+// the first four totals, whatever its class.
+AmountTotals amountTotals(RecordSource &amounts, double transfer, bool everyClass = false);
+
+// inf_v25: adds the transfer's live amount rows of v25_ (of v25 when `confirmed`) into the eight
+// totals v21__50 ... v21__57 of the current row of the area that is selected; the caller has set
+// them to 0. The table is the session's area of that name when open, else opened for the call.
+void inf_v25(TransferEnv &env, double transfer, bool confirmed = false);
+
+} // namespace remit

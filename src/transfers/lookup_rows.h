@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/xbase/schema.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace remit {
+
+class DataSession;
+class RecordSource;
+
+// The rows of the window's lookup cursors (ListVal, ListSch, ListCountry, ListInd ...) by their key,
+// for an operation that looks many of them up: each cursor is read once, on its first use, and
+// then found by key without a walk. Made per operation, since the window rebuilds its cursors.
+class LookupRows {
+public:
+    explicit LookupRows(DataSession &session) : m_session(session) {}
+
+    // The first visible row of `cursor` whose `keyField` equals `key`, or null. Throws
+    // AliasNotFound when the session has no such cursor.
+    const Record *find(const QString &cursor, double key, const QString &keyField = QStringLiteral("uo_id"));
+    // A field of that row, or the field's blank value when there is no row.
+    Value value(const QString &cursor, double key, const QString &field,
+                const QString &keyField = QStringLiteral("uo_id"));
+    // The index of a field of the cursor; throws FieldNotFound.
+    int field(const QString &cursor, const QString &name);
+
+private:
+    struct Rows {
+        std::shared_ptr<RecordSource> source;
+        int keyField = -1;
+        QHash<qint64, qint64> firstRow; // key -> index into rows
+        QList<Record> rows;
+    };
+    Rows &rowsOf(const QString &cursor, const QString &keyField);
+
+    DataSession &m_session;
+    QHash<QString, Rows> m_cursors;
+};
+
+} // namespace remit
