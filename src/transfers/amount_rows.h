@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace remit {
 
 class RecordSource;
@@ -47,5 +49,21 @@ AmountTotals amountTotals(RecordSource &amounts, double transfer, bool everyClas
 // totals v21__50 ... v21__57 of the current row of the area that is selected; the caller has set
 // them to 0. The table is the session's area of that name when open, else opened for the call.
 void inf_v25(TransferEnv &env, double transfer, bool confirmed = false);
+
+// write_v25, right after the fee calculation of the same transfer: adds the transfer-amount row
+// (code 0, class 0, pr05, percent 0) to ListPerSum, frees the transfer's class-0 rows of v25_
+// (rows of other classes stay), stores each row of ListPerSum in the first free row of v25_ (lowest
+// record first, so the rows just freed are candidates) or in a new one, and empties ListPerSum.
+//
+// The rows come out as that order of steps leaves them, written with as few changes as it allows:
+// a row the transfer keeps is rewritten in place (and not at all when its values stay the same),
+// an older free row is claimed under its lock as any free row is, and only rows left over are freed.
+void write_v25(TransferEnv &env, double transfer);
+
+// read_v25: the extra services of the transfer for the list printout: for each live class-0 row
+// whose code is no amount, fee or VAT code, in index order, the trimmed name of the live fee kind of
+// that code (of any kind of that code when none is live), a blank, and the amount with two decimals
+// and a blank when it is above 0. Reads v25_ while the printout's mtekreg is 0, else v25.
+QString read_v25(TransferEnv &env, double transfer);
 
 } // namespace remit
