@@ -121,4 +121,117 @@ inline void seedReference(TransferFixture &f)
            {"v24__17", Value(2)}});
 }
 
+// A working list of user 1 in state 0; its key.
+struct ListRow {
+    ListRow(int number = 1) : number(number) {}
+    int number;
+    int sender = 1, currency = 1, account = 1, feeCurrency = 1, feeAccount = 1;
+    bool contract = false;
+    int owner = 1, state = 0;
+};
+
+inline double addList(TransferFixture &f, const ListRow &l)
+{
+    return f
+        .add("v20_",
+             {{"v20__03", Value(QDate(2024, 3, 14))},
+              {"v20__04", Value(l.number)},
+              {"v20__05", Value(l.owner)},
+              {"v20__09", Value(l.sender)},
+              {"v20__10", Value(l.currency)},
+              {"v20__11", Value(l.account)},
+              {"v20__12", Value(l.feeCurrency)},
+              {"v20__13", Value(l.feeAccount)},
+              {"v20__14", Value("3")},
+              {"v20__16", Value(l.contract ? "1" : "0")},
+              {"v20__99", Value(l.state)}})
+        .at(0)
+        .number();
+}
+
+// A working transfer of a list with its amount rows (transfer amount, fee, extra services, VAT;
+// rows of 0 left out, apart from the amount); its key.
+struct TransferRow {
+    TransferRow(int number, double amount, double fee = 0, double services = 0, double vat = 0, int state = 1,
+                int address = 3, int account = 0, const QString &flags = QStringLiteral("00000"),
+                const QString &message = {})
+        : number(number), amount(amount), fee(fee), services(services), vat(vat), state(state), address(address),
+          account(account), flags(flags), message(message)
+    {}
+    int number;
+    double amount, fee, services, vat;
+    int state, address, account;
+    QString flags;
+    QString message;
+};
+
+inline double addTransfer(TransferFixture &f, double list, const TransferRow &t, const QString &amounts = "v25_")
+{
+    const double key = f.add(amounts == u"v25_" ? "v21_" : "v21",
+                             {{"v21__02", Value(list)},
+                              {"v21__03", Value(QDateTime(QDate(2024, 3, 14), QTime(9, 0)))},
+                              {"v21__04", Value(t.number)},
+                              {"v21__05", Value(t.account)},
+                              {"v21__06", Value(t.address)},
+                              {"v21__07", Value(t.flags)},
+                              {"v21__08", Value(1)},
+                              {"v21__09", Value(1)},
+                              {"v21__11", Value(t.message)},
+                              {"v21__99", Value(t.state)}})
+                           .at(0)
+                           .number();
+    const std::pair<int, double> rows[] = {{0, t.amount}, {1, t.fee}, {2, t.services}, {99999, t.vat}};
+    for (const auto &[code, value] : rows) {
+        if (code != 0 && value == 0)
+            continue;
+        f.add(amounts,
+              {{"v25__01", Value(key)},
+               {"v25__02", Value(code)},
+               {"v25__04", Value::currencyFromDouble(value)},
+               {"v25__05", Value::currencyFromDouble(value)}});
+    }
+    return key;
+}
+
+// The demonstration tariff: a fee of 2 % (at least 0.50), home delivery 1.50 as an extra service,
+// VAT 20 % of both; and two rules.
+inline void addTariff(TransferFixture &f)
+{
+    f.add("v13",
+          {{"v13__02", Value(1)},
+           {"v13__03", Value("Плата за пересылку перевода")},
+           {"v13__05", Value("pr05*_curs")},
+           {"v13__06", Value("pr06")},
+           {"v13__09", Value(1)}});
+    f.add("v13",
+          {{"v13__02", Value(2)},
+           {"v13__03", Value("Доставка перевода на дом")},
+           {"v13__04", Value("pr13")},
+           {"v13__05", Value("pr05*_curs")},
+           {"v13__06", Value("pr07")},
+           {"v13__09", Value(2)}});
+    f.add("v13",
+          {{"v13__02", Value(99999)},
+           {"v13__03", Value("НДС")},
+           {"v13__05", Value("pr06+pr07")},
+           {"v13__06", Value("pr08")},
+           {"v13__09", Value(3)}});
+    const auto grid = [&](int kind, double percent, double minimum, double from) {
+        f.add("v14",
+              {{"v14__02", Value(kind)},
+               {"v14__04", Value(1)},
+               {"v14__05", Value::currencyFromDouble(from)},
+               {"v14__06", Value::currencyFromDouble(999999999.99)},
+               {"v14__07", Value(percent, 4)},
+               {"v14__09", Value::currencyFromDouble(minimum)},
+               {"v14__12", Value::currencyFromDouble(0.01)}});
+    };
+    grid(1, 2, 0.5, 0.01);
+    grid(2, 0, 1.5, 0.01);
+    grid(3, 20, 0, 0);
+    f.add("v29", {{"v29__02", Value("pr05<=0")}, {"v29__03", Value("'Сумма перевода должна быть больше нуля!'")}});
+    f.add("v29",
+          {{"v29__02", Value("!pr16 .AND. EMPTY(pr22)")}, {"v29__03", Value("'Не указана фамилия получателя!'")}});
+}
+
 } // namespace remit::test
