@@ -43,8 +43,10 @@ struct Notice {
 
 } // namespace
 
-double recount_tarif(TransferEnv &callerEnv, double list)
+double recount_tarif(TransferEnv &callerEnv, double list, bool *stopped)
 {
+    if (stopped)
+        *stopped = false;
     TransferEnv env = callerEnv;
     ReferenceCache operationCache;
     if (!env.cache)
@@ -88,10 +90,14 @@ double recount_tarif(TransferEnv &callerEnv, double list)
         setCurrencyValues(env, lookups, head.currency, head.feeCurrency);
         if (lists.value(V20::AccountNumber).text().trimmed().size() != 28) {
             env.errMessage(QStringLiteral("Счет отправителя не соответствует IBAN!"));
+            if (stopped)
+                *stopped = true;
             return -1;
         }
         if (setTodaysRate(env, head.currency) < 0) {
             env.errMessage(QStringLiteral("Установите курсы валют!"));
+            if (stopped)
+                *stopped = true;
             return -1;
         }
 

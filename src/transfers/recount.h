@@ -13,7 +13,8 @@ struct TransferEnv;
 // in ListSpis moved by any difference, and a transfer in state 0 becomes ready; one that fails
 // becomes incomplete (state 0), and the result is -1 from then on. Otherwise the result is the sum
 // of the differences (new minus stored; 0 when nothing changed). The notice "Идет пересчет
-// тарифов..." shows meanwhile; ListSpis is back on its current list at the end.
-double recount_tarif(TransferEnv &env, double list = 0);
+// тарифов..." shows meanwhile; ListSpis is back on its current list at the end. `stopped` (when
+// given) tells whether it stopped at a list before the end.
+double recount_tarif(TransferEnv &env, double list = 0, bool *stopped = nullptr);
 
 } // namespace remit
