@@ -153,10 +153,40 @@ QString Value::debugString() const
     return letter;
 }
 
+namespace {
+
+// The rounding without the digit text, when the value lies clear of a half: the scaled value is
+// within a few units in the last place of the decimal people see, so when its fraction is not near
+// one half the side it falls on is the decimal's, and the nearest double to the rounded decimal is
+// the quotient of two exact doubles. False when the digits must decide.
+bool roundClearOfHalf(double value, int decimals, double *out)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < 0 || decimals > 15)
+        return false;
+    const double scale = powers[decimals];
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < 4e15))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= scaled * 1e-14 + 1e-9)
+        return false;
+    const double rounded = (fraction < 0.5 ? whole : whole + 1) / scale;
+    *out = value < 0 ? -rounded : rounded;
+    return true;
+}
+
+} // namespace
+
 double roundHalfAway(double value, int decimals)
 {
     if (!std::isfinite(value) || value == 0)
         return value;
+    double fast = 0;
+    if (roundClearOfHalf(value, decimals, &fast))
+        return fast;
     // The shortest text that reads back as this double is the decimal value people see.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

@@ -34,6 +34,48 @@ private slots:
         QCOMPARE(remit::roundHalfAway(value, decimals), expected);
     }
 
+    // Amounts given by their decimal digits (k / 10^m), rounded as those digits say: the halves
+    // binary fractions blur, and the values clear of a half, both sides of zero.
+    void roundingFollowsTheDecimalDigits()
+    {
+        quint64 seed = 2024;
+        const auto next = [&seed] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return seed >> 11;
+        };
+        for (int i = 0; i < 200000; ++i) {
+            const int places = int(next() % 7);   // 0 ... 6 decimals in the amount
+            const int decimals = int(next() % 5); // rounded to 0 ... 4
+            const qint64 digits = qint64(next() % 100000000000LL);
+            const bool negative = next() % 2;
+            qint64 scale = 1;
+            for (int p = 0; p < places; ++p)
+                scale *= 10;
+            const double value = (negative ? -1.0 : 1.0) * double(digits) / double(scale);
+            // The expected result in whole units of 10^-decimals, halves away from zero.
+            qint64 units = digits;
+            if (places > decimals) {
+                qint64 cut = 1;
+                for (int p = decimals; p < places; ++p)
+                    cut *= 10;
+                units = digits / cut + (digits % cut * 2 >= cut ? 1 : 0);
+            } else {
+                for (int p = places; p < decimals; ++p)
+                    units *= 10;
+            }
+            qint64 unitScale = 1;
+            for (int p = 0; p < decimals; ++p)
+                unitScale *= 10;
+            const double expected = (negative ? -1.0 : 1.0) * double(units) / double(unitScale);
+            if (remit::roundHalfAway(value, decimals) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 to %2 places gave %3, not %4")
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(decimals)
+                                     .arg(remit::roundHalfAway(value, decimals), 0, 'g', 17)
+                                     .arg(expected, 0, 'g', 17)));
+        }
+    }
+
     void emptiness()
     {
         QVERIFY(Value(QStringLiteral("   ")).isEmpty());
