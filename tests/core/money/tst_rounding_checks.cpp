@@ -43,6 +43,41 @@ private slots:
         QVERIFY(P030(amount, unit) == down);
     }
 
+    // Amounts and units given by their decimal digits, rounded as those digits say, both ways.
+    void roundingFollowsTheDecimalDigits()
+    {
+        quint64 seed = 7;
+        const auto next = [&seed] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return seed >> 11;
+        };
+        // Units in ten-thousandths.
+        const qint64 units[] = {1, 10, 100, 500, 1000, 5000, 10000, 500000};
+        for (int i = 0; i < 100000; ++i) {
+            const qint64 cents = qint64(next() % 2000000000LL); // the amount in ten-thousandths
+            const bool negative = next() % 4 == 0;
+            const qint64 unit = units[next() % 8];
+            const double amount = (negative ? -1.0 : 1.0) * double(cents) / 10000.0;
+            const qint64 whole = cents / unit, rest = cents % unit;
+            const qint64 up = whole + (rest * 2 >= unit ? 1 : 0);
+            // P030 takes a hundredth of a unit off first: a positive half goes down.
+            const qint64 down = negative ? whole + (rest * 100 + unit >= unit * 50 ? 1 : 0)
+                                         : whole + (rest * 100 - unit >= unit * 50 ? 1 : 0);
+            const double sign = negative ? -1.0 : 1.0;
+            const double expectedUp = sign * double(up * unit) / 10000.0;
+            const double expectedDown = sign * double(down * unit) / 10000.0;
+            if (P031(amount, double(unit) / 10000.0) != expectedUp
+                || P030(amount, double(unit) / 10000.0) != expectedDown)
+                QFAIL(qPrintable(QStringLiteral("%1 to %2: %3 and %4, not %5 and %6")
+                                     .arg(amount, 0, 'f', 4)
+                                     .arg(double(unit) / 10000.0)
+                                     .arg(P031(amount, double(unit) / 10000.0), 0, 'g', 17)
+                                     .arg(P030(amount, double(unit) / 10000.0), 0, 'g', 17)
+                                     .arg(expectedUp, 0, 'g', 17)
+                                     .arg(expectedDown, 0, 'g', 17)));
+        }
+    }
+
     void checkUnn_data()
     {
         QTest::addColumn<QString>("number");
