@@ -7,11 +7,16 @@
 #include "platform/xbase/session/cursor.h"
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
+#include "transfers/free_row_claim.h"
 #include "transfers/keyed_rows.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace remit {
 
@@ -40,10 +45,37 @@ const QString kTotals[8] = {V21::Amount,      V21::Fee,      V21::Services,     
 } // namespace
 
 AmountFields::AmountFields(const Schema &schema)
-    : transfer(required(schema, V25::Transfer)), code(required(schema, V25::Code)), cls(required(schema, V25::Class)),
-      amount(required(schema, V25::Amount)), beforeRounding(required(schema, V25::BeforeRounding)),
-      percent(required(schema, V25::Percent)), state(required(schema, V25::State))
-{}
+{
+    // The same few layouts again and again (v25_, ListPerSum, a staging c25): the last ones found
+    // are kept, recognised by their address, size and the text of their first and last names.
+    struct Known {
+        const Schema *schema = nullptr;
+        int count = -1;
+        const QChar *first = nullptr, *last = nullptr;
+        int at[7] = {};
+    };
+    static Known known[4];
+    static int nextSlot = 0;
+    const QChar *first = schema.count() ? schema.at(0).name.constData() : nullptr;
+    const QChar *last = schema.count() ? schema.at(schema.count() - 1).name.constData() : nullptr;
+    for (const Known &k : known) {
+        if (k.schema == &schema && k.count == schema.count() && k.first == first && k.last == last) {
+            transfer = k.at[0], code = k.at[1], cls = k.at[2], amount = k.at[3], beforeRounding = k.at[4],
+            percent = k.at[5], state = k.at[6];
+            return;
+        }
+    }
+    transfer = required(schema, V25::Transfer);
+    code = required(schema, V25::Code);
+    cls = required(schema, V25::Class);
+    amount = required(schema, V25::Amount);
+    beforeRounding = required(schema, V25::BeforeRounding);
+    percent = required(schema, V25::Percent);
+    state = required(schema, V25::State);
+    Known &slot = known[nextSlot];
+    nextSlot = (nextSlot + 1) % 4;
+    slot = Known{&schema, schema.count(), first, last, {transfer, code, cls, amount, beforeRounding, percent, state}};
+}
 
 int AmountTotals::groupOf(int code)
 {
@@ -118,14 +150,25 @@ struct Unlock {
 
 } // namespace
 
-void write_v25(TransferEnv &env, double transfer)
+namespace {
+
+// The steps of write_v25 over the rows a caller finds: the transfer's rows with its key (record
+// order) and the older free rows one after the other (lowest record first); `notify` hears where
+// the rows went.
+struct StoreNotes {
+    std::function<void(qint64)> tookFree, appended, freed;
+};
+
+void storeAmountRows(TransferEnv &env, RecordSource &v25, double transfer, const std::vector<qint64> &withKey,
+                     const std::function<qint64(const std::vector<qint64> &own)> &nextOlder, const StoreNotes &notes)
 {
     WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
     const AmountFields pf(perSum.schema());
     Record amountRow;
+    amountRow.reserve(perSum.schema().count());
     for (const Field &f : perSum.schema())
         amountRow << Value::empty(f.valueType());
-    const Value amount = env.vars.value(QStringLiteral("pr05"));
+    const Value amount = env.vars.value(QStringLiteral("PR05"));
     amountRow[pf.transfer] = Value(0);
     amountRow[pf.code] = Value(AmountCode::Transfer);
     amountRow[pf.cls] = Value(0);
@@ -135,11 +178,10 @@ void write_v25(TransferEnv &env, double transfer)
     amountRow[pf.state] = Value(0);
     perSum.append(amountRow);
 
-    LookupTable table(env.access(), TransferTable::WorkingAmounts);
-    RecordSource &v25 = table.source();
     const AmountFields f(v25.schema());
     const auto rowFor = [&](const Record &from) {
         Record r;
+        r.reserve(v25.schema().count());
         for (const Field &field : v25.schema())
             r << Value::empty(field.valueType());
         r[f.transfer] = Value(transfer, 0);
@@ -155,22 +197,78 @@ void write_v25(TransferEnv &env, double transfer)
         return !r.at(f.transfer).isNull() && r.at(f.transfer).number() == transfer && r.at(f.cls).number() == 0
             && r.at(f.state).number() == 0;
     };
-    const auto isFree = [&](const Record &r) { return r.at(f.state).number() == 1; };
-
-    // The transfer's class-0 rows, which the first step frees; they join the free rows.
+    // The transfer's class-0 rows, which the first step frees: they count as free rows for the
+    // claims that follow, and only those left over are freed for good.
     std::vector<qint64> own;
-    for (const qint64 recno : rowsWithKey(v25, V25::Transfer, transfer)) {
-        if (ownRow(v25.read(recno)))
+    for (const qint64 recno : withKey) {
+        if (!v25.isDeleted(recno) && ownRow(v25.read(recno)))
             own.push_back(recno);
     }
-    // The older free rows as the claims meet them: lowest record first, through the tag v25__99
-    // (by a walk without it), one at a time, since other workstations take and free rows meanwhile.
+    std::sort(own.begin(), own.end());
+    const auto isFree = [&](const Record &r) { return r.at(f.state).number() == 1 || ownRow(r); };
+
+    // The candidates as the claims meet them: the freed and the older free rows together, lowest
+    // record first.
+    size_t nextOwn = 0;
+    qint64 older = nextOlder(own);
+    QSet<qint64> offeredOlder;
+    const auto candidates = [&]() -> qint64 {
+        if (older == 0 && nextOwn >= own.size())
+            return 0;
+        if (older == 0 || (nextOwn < own.size() && own[nextOwn] < older))
+            return own[nextOwn++];
+        const qint64 recno = older;
+        offeredOlder.insert(recno);
+        older = nextOlder(own);
+        return recno;
+    };
+    std::vector<bool> kept(own.size(), false);
+    for (qint64 r = 1; r <= perSum.recordCount(); ++r) {
+        if (perSum.source().isDeleted(r))
+            continue;
+        const qint64 before = v25.recordCount();
+        const qint64 recno = claimFreeRow(v25, candidates, isFree, rowFor(perSum.source().read(r)));
+        const auto mine = std::lower_bound(own.begin(), own.end(), recno);
+        if (mine != own.end() && *mine == recno)
+            kept[size_t(mine - own.begin())] = true;
+        else if (recno > before && notes.appended)
+            notes.appended(recno);
+        else if (offeredOlder.contains(recno) && notes.tookFree)
+            notes.tookFree(recno);
+    }
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (kept[i])
+            continue;
+        lockOrFail(v25, own[i]);
+        Unlock unlock{v25};
+        v25.setValue(own[i], f.state, Value(1));
+        if (notes.freed)
+            notes.freed(own[i]);
+    }
+
+    if (auto *cursor = dynamic_cast<Cursor *>(&perSum.source()))
+        cursor->zap();
+    else
+        for (qint64 r = 1; r <= perSum.recordCount(); ++r)
+            perSum.source().setDeleted(r, true);
+    perSum.goTop();
+}
+
+} // namespace
+
+void write_v25(TransferEnv &env, double transfer)
+{
+    LookupTable table(env.access(), TransferTable::WorkingAmounts);
+    RecordSource &v25 = table.source();
+    const int state = v25.schema().indexOf(V25::State);
+    // The older free rows through the tag v25__99 (by a walk without it), one at a time, since
+    // other workstations take and free rows meanwhile.
     Order *freeRows = v25.tag(V25::State);
     const QByteArray freeKey = encodeKey(Value(1));
     OrderPosition at;
     qint64 walked = 0;
     bool started = false;
-    const auto nextOlder = [&]() -> qint64 {
+    const auto nextOlder = [&](const std::vector<qint64> &own) -> qint64 {
         if (freeRows) {
             bool found = false;
             at = started ? freeRows->next(at) : freeRows->seek(freeKey, &found);
@@ -182,61 +280,80 @@ void write_v25(TransferEnv &env, double transfer)
             return 0;
         }
         while (++walked <= v25.recordCount()) {
-            if (!v25.isDeleted(walked) && isFree(v25.read(walked)))
+            if (!v25.isDeleted(walked) && v25.value(walked, state).number() == 1)
                 return walked;
         }
         return 0;
     };
-    qint64 older = nextOlder();
+    storeAmountRows(env, v25, transfer, rowsWithKey(v25, V25::Transfer, transfer), nextOlder, {});
+}
 
-    size_t nextOwn = 0;
-    std::vector<bool> kept(own.size(), false);
-    for (qint64 r = 1; r <= perSum.recordCount(); ++r) {
-        if (perSum.source().isDeleted(r))
+AmountRowIndex::AmountRowIndex(RecordSource &amounts) : m_source(amounts)
+{
+    const AmountFields f(amounts.schema());
+    const qint64 count = amounts.recordCount();
+    for (qint64 recno = 1; recno <= count; ++recno) {
+        if (amounts.isDeleted(recno))
             continue;
-        const Record values = rowFor(perSum.source().read(r));
-        bool stored = false;
-        while (!stored && (nextOwn < own.size() || older != 0)) {
-            if (older == 0 || (nextOwn < own.size() && own[nextOwn] < older)) {
-                // A row the transfer had: freed and claimed again at once, so rewritten in place.
-                const qint64 recno = own[nextOwn];
-                kept[nextOwn++] = true;
-                if (v25.read(recno) != values) {
-                    lockOrFail(v25, recno);
-                    Unlock unlock{v25};
-                    v25.write(recno, values);
-                }
-                stored = true;
-                continue;
-            }
-            const qint64 recno = older;
-            older = nextOlder();
-            if (!v25.lockRecord(recno))
-                continue;
-            Unlock unlock{v25};
-            // Another workstation may have taken it since it was seen.
-            if (v25.isDeleted(recno) || !isFree(v25.read(recno)))
-                continue;
-            v25.write(recno, values);
-            stored = true;
+        const Value key = amounts.value(recno, f.transfer);
+        if (!key.isNull())
+            m_rows[qint64(std::llround(key.number()))].push_back(recno);
+        if (amounts.value(recno, f.state).number() == 1)
+            m_free.push_back(recno);
+    }
+}
+
+const std::vector<qint64> &AmountRowIndex::rowsOf(double transfer) const
+{
+    static const std::vector<qint64> none;
+    const auto it = m_rows.constFind(qint64(std::llround(transfer)));
+    return it == m_rows.cend() ? none : *it;
+}
+
+AmountTotals AmountRowIndex::totals(double transfer, bool everyClass) const
+{
+    const AmountFields f(m_source.schema());
+    AmountTotals totals;
+    for (const qint64 recno : rowsOf(transfer)) {
+        if (m_source.isDeleted(recno))
+            continue;
+        const Record r = m_source.read(recno);
+        if (r.at(f.transfer).isNull() || r.at(f.transfer).number() != transfer || r.at(f.state).number() != 0)
+            continue;
+        const int code = int(r.at(f.code).number());
+        if (everyClass)
+            totals.addEveryClass(code, unitsOf(r.at(f.amount)));
+        else
+            totals.add(code, int(r.at(f.cls).number()), unitsOf(r.at(f.amount)));
+    }
+    return totals;
+}
+
+void write_v25(TransferEnv &env, double transfer, AmountRowIndex &index)
+{
+    RecordSource &v25 = index.source();
+    const qint64 key = qint64(std::llround(transfer));
+    size_t next = 0;
+    const auto nextOlder = [&](const std::vector<qint64> &own) -> qint64 {
+        while (next < index.m_free.size()) {
+            const qint64 recno = index.m_free[next++];
+            if (!std::binary_search(own.begin(), own.end(), recno))
+                return recno;
         }
-        if (!stored)
-            v25.append(values);
-    }
-    for (size_t i = 0; i < own.size(); ++i) {
-        if (kept[i])
-            continue;
-        lockOrFail(v25, own[i]);
-        Unlock unlock{v25};
-        v25.setValue(own[i], f.state, Value(1));
-    }
-
-    if (auto *cursor = dynamic_cast<Cursor *>(&perSum.source()))
-        cursor->zap();
-    else
-        for (qint64 r = 1; r <= perSum.recordCount(); ++r)
-            perSum.source().setDeleted(r, true);
-    perSum.goTop();
+        return 0;
+    };
+    StoreNotes notes;
+    notes.tookFree = [&](qint64 recno) {
+        index.m_free.erase(std::find(index.m_free.begin(), index.m_free.end(), recno));
+        --next;
+        index.m_rows[key].push_back(recno);
+    };
+    notes.appended = [&](qint64 recno) { index.m_rows[key].push_back(recno); };
+    notes.freed = [&](qint64 recno) {
+        index.m_free.insert(std::lower_bound(index.m_free.begin(), index.m_free.end(), recno), recno);
+    };
+    const std::vector<qint64> withKey = index.rowsOf(transfer);
+    storeAmountRows(env, v25, transfer, withKey, nextOlder, notes);
 }
 
 QString read_v25(TransferEnv &env, double transfer)

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/schema.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -59,6 +60,30 @@ void inf_v25(TransferEnv &env, double transfer, bool confirmed = false);
 // a row the transfer keeps is rewritten in place (and not at all when its values stay the same),
 // an older free row is claimed under its lock as any free row is, and only rows left over are freed.
 void write_v25(TransferEnv &env, double transfer);
+
+// The amount rows of a table by their transfer key, and its free rows, read in one pass over the
+// rows: for an operation that reads and stores the rows of many transfers (the recount), where
+// walking the tags for each transfer would cost more than the rest of its work. Rows other
+// workstations add or free after the pass are not seen; every row is read again before it is used,
+// and a free row is still claimed under its lock.
+class AmountRowIndex {
+public:
+    explicit AmountRowIndex(RecordSource &amounts);
+    RecordSource &source() const { return m_source; }
+    // The rows that had this transfer key, in record order.
+    const std::vector<qint64> &rowsOf(double transfer) const;
+    // The totals of the transfer's live rows, as amountTotals() adds them.
+    AmountTotals totals(double transfer, bool everyClass = false) const;
+
+private:
+    friend void write_v25(TransferEnv &env, double transfer, AmountRowIndex &index);
+    RecordSource &m_source;
+    QHash<qint64, std::vector<qint64>> m_rows;
+    std::vector<qint64> m_free; // in record order
+};
+
+// write_v25 over the rows the index knows, keeping it up to date.
+void write_v25(TransferEnv &env, double transfer, AmountRowIndex &index);
 
 // read_v25: the extra services of the transfer for the list printout: for each live class-0 row
 // whose code is no amount, fee or VAT code, in index order, the trimmed name of the live fee kind of

@@ -19,7 +19,11 @@ namespace remit {
 
 namespace {
 
-const QString kRunningTotal = QStringLiteral("mTekRes");
+// Upper case, as the variables keep their names: no case conversion per use.
+const QString kRunningTotal = QStringLiteral("MTEKRES");
+const QString kContract = QStringLiteral("PR12");
+const QString kNominal = QStringLiteral("MNOMIN2");
+const QString kPrecision = QStringLiteral("MTOCHN2");
 
 // Money of the calculation in ten-thousandths: every rounded fee is a multiple of a unit of at
 // least that size, so sums of them stay exact.
@@ -42,7 +46,7 @@ double numberOf(Vars &vars, const QString &name)
 const Tariffs &currentTariffs(TransferEnv &env, std::optional<Tariffs> &fresh)
 {
     if (env.cache)
-        return env.cache->tariffs(env.access(), env.paths);
+        return env.cache->tariffs(env);
     Schema kindSchema, gridSchema;
     std::vector<Record> kinds, grid;
     TableSnapshot::read(env.access(), QStringLiteral("v13"), &kindSchema, &kinds);
@@ -69,7 +73,7 @@ public:
         double last = 0;
         bool contract = false;
         try {
-            contract = m_vars.value(QStringLiteral("pr12")).logical();
+            contract = m_vars.value(kContract).logical();
         } catch (const XbaseError &) {
             // A context without the contract flag is charged by the general grid.
         }
@@ -117,11 +121,11 @@ private:
         return false;
     }
 
-    double kindTotal(double amount, const FeeKind &kind)
+    double kindTotal(double amount, const FeeKind &kind, double nominal)
     {
         if (m_alternative)
-            return P030(amount, numberOf(m_vars, QStringLiteral("mNomin2")));
-        return P031(amount, kind.unit != 0 ? kind.unit : numberOf(m_vars, QStringLiteral("mNomin2")));
+            return P030(amount, nominal);
+        return P031(amount, kind.unit != 0 ? kind.unit : nominal);
     }
 
     double runKind(const FeeKind &kind, double organisation, double currency, bool contract)
@@ -136,7 +140,7 @@ private:
             return 0;
 
         const double base6 = roundHalfAway(base, 6);
-        const double precision = numberOf(m_vars, QStringLiteral("mTochn2"));
+        const double precision = numberOf(m_vars, kPrecision);
         qint64 total = 0;
         double percent = 0;
         for (const double level : levels) {
@@ -165,17 +169,20 @@ private:
 
         const double running = fromUnits(total);
         m_vars.assign(kRunningTotal, Value(running, 4));
-        Record amountRow;
-        for (const Field &f : m_perSum.schema())
-            amountRow << Value::empty(f.valueType());
+        const double nominal = numberOf(m_vars, kNominal);
+        if (m_amountRow.isEmpty()) {
+            for (const Field &f : m_perSum.schema())
+                m_amountRow << Value::empty(f.valueType());
+        }
+        Record amountRow = m_amountRow;
         amountRow[m_fields.transfer] = Value(0);
         amountRow[m_fields.code] = Value(kind.code, 0);
         amountRow[m_fields.cls] = Value(0);
-        amountRow[m_fields.amount] = Value::currencyFromDouble(kindTotal(running, kind));
+        amountRow[m_fields.amount] = Value::currencyFromDouble(kindTotal(running, kind, nominal));
         amountRow[m_fields.beforeRounding] = Value::currencyFromDouble(running);
         amountRow[m_fields.percent] = Value(percent, 6);
         amountRow[m_fields.state] = Value(0);
-        m_perSum.append(amountRow);
+        m_perSum.source().append(amountRow);
 
         double result = running;
         if (!kind.resultIsTotal) {
@@ -183,9 +190,14 @@ private:
             result = kind.result.amount(m_context).number();
         }
         m_context.row = nullptr;
-        // The target is a variable name and nothing else; the value goes in as the four-decimal
-        // number an assignment statement of it would have held.
-        assignToNamed(m_context, kind.target, Value(roundHalfAway(kindTotal(result, kind), 4), 4));
+        const double assigned = roundHalfAway(kindTotal(result, kind, nominal), 4);
+        // The target is a variable name and nothing else (read by the closed grammar when the
+        // tariffs were read); the value goes in as the four-decimal number an assignment statement
+        // of it would have held.
+        if (kind.variable.isEmpty())
+            throw XbaseError(XbaseError::CommandNotAllowed,
+                             QStringLiteral("Command is not allowed here: %1").arg(kind.target));
+        m_vars.assign(kind.variable, Value(assigned, 4));
         return running;
     }
 
@@ -197,6 +209,7 @@ private:
     AmountFields m_fields;
     std::vector<signed char> m_held; // each grid row's condition, once per calculation
     RowView m_kindView, m_gridView;
+    Record m_amountRow; // a blank amount row, filled in for each kind
     bool m_alternative = false;
 };
 
@@ -205,9 +218,8 @@ private:
 double count_tarif(TransferEnv &env, double organisation, double currency)
 {
     Vars &vars = env.vars;
-    vars.assign(QStringLiteral("pr06"), Value(0.0, 0));
-    vars.assign(QStringLiteral("pr07"), Value(0.0, 0));
-    vars.assign(QStringLiteral("pr08"), Value(0.0, 0));
+    for (const QString &result : {QStringLiteral("PR06"), QStringLiteral("PR07"), QStringLiteral("PR08")})
+        vars.assign(result, Value(0.0, 0));
     // Without the cursor no fee could be stored; a transfer must never come out charged nothing.
     WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
     if (auto *cursor = dynamic_cast<Cursor *>(&perSum.source())) {

@@ -8,12 +8,17 @@ namespace remit {
 namespace {
 
 // Takes the candidate `recno` when it is still free under its lock; true when written.
-bool tryClaim(RecordSource &source, const FreeRowSearch &search, qint64 recno, Record &values)
+bool tryClaim(RecordSource &source, const std::function<bool(const Record &)> &isFree, bool skipDeleted, qint64 recno,
+              Record &values)
 {
-    if (search.skipDeleted && source.isDeleted(recno))
+    if (skipDeleted && source.isDeleted(recno))
         return false;
-    if (!search.isFree(source.read(recno)))
+    const Record before = source.read(recno);
+    if (!isFree(before))
         return false;
+    // A row that holds the values already needs no claim: nothing would change.
+    if (before == values)
+        return true;
     if (!source.lockRecord(recno))
         return false;
     struct Unlock {
@@ -21,7 +26,7 @@ bool tryClaim(RecordSource &source, const FreeRowSearch &search, qint64 recno, R
         ~Unlock() { source.unlock(); }
     } unlock{source};
     const Record now = source.read(recno);
-    if ((search.skipDeleted && source.isDeleted(recno)) || !search.isFree(now))
+    if ((skipDeleted && source.isDeleted(recno)) || !isFree(now))
         return false;
     const Schema &schema = source.schema();
     for (int i = 0; i < schema.count(); ++i) {
@@ -30,6 +35,12 @@ bool tryClaim(RecordSource &source, const FreeRowSearch &search, qint64 recno, R
     }
     source.write(recno, values);
     return true;
+}
+
+void fillUp(const RecordSource &source, Record &values)
+{
+    while (values.size() < source.schema().count())
+        values.append(Value());
 }
 
 } // namespace
@@ -51,26 +62,37 @@ Record newRow(const Schema &schema, const QMap<QString, Value> &values)
 
 qint64 claimFreeRow(RecordSource &source, const FreeRowSearch &search, Record values)
 {
-    while (values.size() < source.schema().count())
-        values.append(Value());
+    fillUp(source, values);
     if (search.tag.isEmpty()) {
-        for (qint64 recno = 1; recno <= source.recordCount(); ++recno) {
-            if (tryClaim(source, search, recno, values))
-                return recno;
-        }
-    } else {
-        Order *order = source.tag(search.tag);
-        if (!order)
-            throw XbaseError(XbaseError::TagNotFound,
-                             QStringLiteral("Index tag %1 of %2 is not found.").arg(search.tag, source.name()));
-        const QByteArray wanted = encodeKey(search.key);
+        qint64 recno = 0;
+        return claimFreeRow(
+            source, [&]() -> qint64 { return ++recno <= source.recordCount() ? recno : 0; }, search.isFree, values);
+    }
+    Order *order = source.tag(search.tag);
+    if (!order)
+        throw XbaseError(XbaseError::TagNotFound,
+                         QStringLiteral("Index tag %1 of %2 is not found.").arg(search.tag, source.name()));
+    const QByteArray wanted = encodeKey(search.key);
+    OrderPosition at;
+    bool started = false;
+    // A position carries its key and record, so the walk goes on where it was even when other
+    // workstations change the tag meanwhile (a claimed row leaves this key).
+    const auto next = [&]() -> qint64 {
         bool found = false;
-        // A position carries its key and record, so the walk goes on where it was even when other
-        // workstations change the tag meanwhile (a claimed row leaves this key).
-        for (OrderPosition at = order->seek(wanted, &found); !at.atEnd() && at.key == wanted; at = order->next(at)) {
-            if (tryClaim(source, search, at.recno, values))
-                return at.recno;
-        }
+        at = started ? order->next(at) : order->seek(wanted, &found);
+        started = true;
+        return !at.atEnd() && at.key == wanted ? at.recno : 0;
+    };
+    return claimFreeRow(source, next, search.isFree, values);
+}
+
+qint64 claimFreeRow(RecordSource &source, const std::function<qint64()> &next,
+                    const std::function<bool(const Record &)> &isFree, Record values)
+{
+    fillUp(source, values);
+    for (qint64 recno = next(); recno != 0; recno = next()) {
+        if (tryClaim(source, isFree, true, recno, values))
+            return recno;
     }
     return source.append(values);
 }

@@ -3,6 +3,8 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/xbase_error.h"
 
+#include <cmath>
+
 namespace remit {
 
 namespace {
@@ -53,6 +55,18 @@ qint64 firstRowWithKey(RecordSource &source, const QString &field, double key)
         return false;
     });
     return first;
+}
+
+qint64 rowOfKey(RecordSource &source, const QString &field, double key)
+{
+    const int f = source.schema().indexOf(field);
+    if (f >= 0 && key >= 1 && key <= double(source.recordCount()) && key == std::floor(key)) {
+        const qint64 recno = qint64(key);
+        const Value v = source.value(recno, f);
+        if (!v.isNull() && v.number() == key && !source.isDeleted(recno))
+            return recno;
+    }
+    return firstRowWithKey(source, field, key);
 }
 
 } // namespace remit

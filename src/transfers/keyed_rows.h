@@ -13,5 +13,9 @@ namespace remit {
 std::vector<qint64> rowsWithKey(RecordSource &source, const QString &field, double key);
 // The first of them, or 0.
 qint64 firstRowWithKey(RecordSource &source, const QString &field, double key);
+// The row whose key (a field the table numbers itself, unique) is `key`: a table that was never
+// packed holds it at the record of that number, which is looked at first; otherwise as
+// firstRowWithKey finds it.
+qint64 rowOfKey(RecordSource &source, const QString &field, double key);
 
 } // namespace remit

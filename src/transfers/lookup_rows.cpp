@@ -53,6 +53,19 @@ Value LookupRows::value(const QString &cursor, double key, const QString &field,
     return blankOf(m_session.area(cursor).schema().at(f));
 }
 
+const QList<int> &LookupRows::fields(const Schema &schema, const QStringList &names)
+{
+    const std::pair<const void *, const void *> id{&schema, &names};
+    auto it = m_layouts.find(id);
+    if (it == m_layouts.end()) {
+        QList<int> indexes;
+        for (const QString &name : names)
+            indexes << schema.indexOf(name);
+        it = m_layouts.insert(id, indexes);
+    }
+    return *it;
+}
+
 int LookupRows::field(const QString &cursor, const QString &name)
 {
     const int f = m_session.area(cursor).fieldIndex(name);

@@ -27,6 +27,9 @@ public:
                 const QString &keyField = QStringLiteral("uo_id"));
     // The index of a field of the cursor; throws FieldNotFound.
     int field(const QString &cursor, const QString &name);
+    // The indexes of `names` in a table's layout (-1 for a field it lacks), found once per layout
+    // and list of names for the operation; `names` must outlive it.
+    const QList<int> &fields(const Schema &schema, const QStringList &names);
 
 private:
     struct Rows {
@@ -39,6 +42,7 @@ private:
 
     DataSession &m_session;
     QHash<QString, Rows> m_cursors;
+    QHash<std::pair<const void *, const void *>, QList<int>> m_layouts;
 };
 
 } // namespace remit

@@ -17,6 +17,8 @@
 #include "transfers/transfer_fields.h"
 #include "transfers/validation_rules.h"
 
+#include <optional>
+
 namespace remit {
 
 namespace {
@@ -80,11 +82,30 @@ double recount_tarif(TransferEnv &callerEnv, double list, bool *stopped)
     RecordSource &v21 = transfers.source();
     const int stateField = transfers.field(V21::State), keyField = transfers.field(V21::Key);
 
+    // The transfers of the lists, and their amount rows read in one pass when there are many of
+    // them: walking the tags for every transfer of a large recount costs more than all its other
+    // work, while one pass over a large table costs more than the tags of a single list.
+    std::vector<std::vector<qint64>> listRows;
+    qint64 transferCount = 0;
+    for (const qint64 recno : marked) {
+        std::vector<qint64> rows;
+        for (const qint64 t :
+             rowsWithKey(v21, V21::List, lists.source().value(recno, lists.fieldIndex(V20::Key)).number())) {
+            if (v21.value(t, stateField).number() <= 1)
+                rows.push_back(t);
+        }
+        transferCount += qint64(rows.size());
+        listRows.push_back(std::move(rows));
+    }
+    std::optional<AmountRowIndex> amountRows;
+    if (transferCount * 40 > amounts.source().recordCount())
+        amountRows.emplace(amounts.source());
     LookupRows lookups(env.session);
     TransferContext context(env.vars);
     double result = 0;
     bool refused = false;
-    for (const qint64 recno : marked) {
+    for (size_t m = 0; m < marked.size(); ++m) {
+        const qint64 recno = marked[m];
         lists.go(recno);
         const ContextList head = ContextList::fromRow(lists.record(), lists.schema());
         setCurrencyValues(env, lookups, head.currency, head.feeCurrency);
@@ -102,13 +123,11 @@ double recount_tarif(TransferEnv &callerEnv, double list, bool *stopped)
         }
 
         RecountCursor s21(env.session);
-        std::vector<qint64> rows;
-        for (const qint64 t : rowsWithKey(v21, V21::List, head.key)) {
+        const std::vector<qint64> &rows = listRows[m];
+        for (const qint64 t : rows) {
             const Record row = v21.read(t);
-            if (row.at(stateField).number() > 1)
-                continue;
-            s21.add(row, v21.schema(), amountTotals(amounts.source(), row.at(keyField).number()));
-            rows.push_back(t);
+            const double key = row.at(keyField).number();
+            s21.add(row, v21.schema(), amountRows ? amountRows->totals(key) : amountTotals(amounts.source(), key));
         }
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContextTransfer transfer = s21.transfer(qint64(i) + 1);
@@ -143,7 +162,10 @@ double recount_tarif(TransferEnv &callerEnv, double list, bool *stopped)
                 }
                 s21.setTotals(qint64(i) + 1, now);
             }
-            write_v25(env, transfer.key);
+            if (amountRows)
+                write_v25(env, transfer.key, *amountRows);
+            else
+                write_v25(env, transfer.key);
             setState(v21, rows[i], stateField, TransferState::Ready);
         }
     }

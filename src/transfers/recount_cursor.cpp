@@ -20,10 +20,17 @@ RecountCursor::RecountCursor(DataSession &session)
 qint64 RecountCursor::add(const Record &transfer, const Schema &schema, const AmountTotals &totals)
 {
     const Schema &out = m_area->schema();
+    if (m_from != &schema || m_sources.size() != out.count()) {
+        m_from = &schema;
+        m_sources.clear();
+        for (const Field &f : out)
+            m_sources << schema.indexOf(f.name);
+    }
     Record row;
     row.reserve(out.count());
-    for (const Field &f : out) {
-        const int from = schema.indexOf(f.name);
+    for (int i = 0; i < out.count(); ++i) {
+        const int from = m_sources[i];
+        const Field &f = out.at(i);
         row << (from >= 0 && !transfer.at(from).isNull() ? fitToField(f, transfer.at(from)) : blankOf(f));
     }
     for (int i = 0; i < 8; ++i)

@@ -24,6 +24,9 @@ public:
 private:
     WorkArea *m_area;
     QList<int> m_totals;
+    const Schema *m_from = nullptr; // the layout rows were last added from, and where its fields go
+    QList<int> m_sources;
+    QList<int> m_transferFields;
 };
 
 } // namespace remit

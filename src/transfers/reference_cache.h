@@ -10,7 +10,7 @@
 namespace remit {
 
 struct TableAccess;
-class Paths;
+struct TransferEnv;
 
 // What a table file looked like when its rows were read: device, inode, size, and the times of
 // its last change. Another workstation's change of the file alters one of them.
@@ -20,6 +20,8 @@ struct FileStamp {
     bool exists = false;
 
     static FileStamp of(const QString &nativePath);
+    // The same of an open file; `gone` when the file has no name any more (replaced or deleted).
+    static FileStamp ofOpen(int fd, bool *gone);
     bool operator==(const FileStamp &) const = default;
 };
 
@@ -30,11 +32,14 @@ struct FileStamp {
 class TableSnapshot {
 public:
     explicit TableSnapshot(QString table) : m_table(std::move(table)) {}
+    ~TableSnapshot();
+    TableSnapshot(const TableSnapshot &) = delete;
+    TableSnapshot &operator=(const TableSnapshot &) = delete;
 
     // Brings the rows up to date; true when they were read anew. The table is read through the
     // session (its area when open, else a shared open for the read); rows with the deletion mark
     // are left out. Throws XbaseError when the table cannot be opened.
-    bool refresh(const TableAccess &access, const Paths &paths);
+    bool refresh(const TransferEnv &env);
     const QString &table() const { return m_table; }
     const Schema &schema() const { return m_schema; }
     const std::vector<Record> &rows() const { return m_rows; }
@@ -45,8 +50,11 @@ public:
     static void read(const TableAccess &access, const QString &table, Schema *schema, std::vector<Record> *rows);
 
 private:
+    FileStamp stampNow(const TransferEnv &env);
+
     QString m_table;
     QString m_path;
+    int m_fd = -1; // the file, held open so that its stamp is read without a path walk
     FileStamp m_stamp;
     bool m_recent = true;
     quint64 m_generation = 0;
@@ -54,6 +62,7 @@ private:
     std::vector<Record> m_rows;
 };
 
+struct RuleSet;
 struct Tariffs;
 
 // The reference rows the fee calculation and the rule check read for every transfer: fee kinds,
@@ -65,9 +74,9 @@ public:
     ~ReferenceCache();
 
     // The tariffs as they stand now, built again when v13 or v14 changed.
-    const Tariffs &tariffs(const TableAccess &access, const Paths &paths);
+    const Tariffs &tariffs(const TransferEnv &env);
     // The rules as they stand now.
-    const TableSnapshot &rules(const TableAccess &access, const Paths &paths);
+    const RuleSet &rules(const TransferEnv &env);
 
 private:
     TableSnapshot m_kinds{QStringLiteral("v13")};
@@ -75,6 +84,8 @@ private:
     TableSnapshot m_rules{QStringLiteral("v29")};
     std::unique_ptr<Tariffs> m_tariffs;
     quint64 m_kindsBuilt = 0, m_gridBuilt = 0;
+    std::unique_ptr<RuleSet> m_ruleSet;
+    quint64 m_rulesBuilt = 0;
 };
 
 } // namespace remit

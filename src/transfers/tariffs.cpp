@@ -1,5 +1,7 @@
 #include "transfers/tariffs.h"
 
+#include "platform/xbase/eval/command.h"
+#include "platform/xbase/eval/vars.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <algorithm>
@@ -30,6 +32,22 @@ struct Columns {
 double numberAt(const Record &r, int i)
 {
     return r.at(i).isNull() ? 0.0 : r.at(i).number();
+}
+
+// The variable a fee kind's target names, read once by the grammar every assignment goes through:
+// the target is assigned in a scratch scope and the one name it made is the answer.
+QString targetVariable(const QString &target)
+{
+    Vars scratch;
+    EvalContext context(nullptr, &scratch);
+    try {
+        assignToNamed(context, target, Value(0));
+    } catch (const std::exception &) {
+        return {};
+    }
+    QString name;
+    scratch.forEach([&](const QString &n, int, const Variable &) { name = n; });
+    return name;
 }
 
 } // namespace
@@ -101,6 +119,7 @@ Tariffs Tariffs::build(const Schema &kindSchema, const std::vector<Record> &kind
         kind.condition = StoredText(r.at(kCond).text());
         kind.base = StoredText(r.at(kBase).text());
         kind.target = r.at(kTarget).text().trimmed();
+        kind.variable = targetVariable(kind.target);
         const QString suffix = r.at(kSuffix).text().trimmed();
         kind.resultIsTotal = suffix.isEmpty();
         if (!kind.resultIsTotal)
@@ -160,6 +179,17 @@ const std::vector<int> &Tariffs::rowsOf(double kind, double owner, double level)
     static const std::vector<int> none;
     const auto it = m_rows.constFind(Key{whole(kind), whole(owner), whole(level)});
     return it == m_rows.cend() ? none : *it;
+}
+
+RuleSet RuleSet::build(const Schema &schema, const std::vector<Record> &rows)
+{
+    RuleSet rules;
+    rules.schema = schema;
+    rules.rows = rows;
+    const int condition = schema.indexOf(QStringLiteral("v29__02"));
+    for (const Record &r : rows)
+        rules.conditions.emplace_back(condition >= 0 ? r.at(condition).text() : QString());
+    return rules;
 }
 
 bool Tariffs::hasContract(double organisation) const

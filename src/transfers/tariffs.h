@@ -35,6 +35,9 @@ struct FeeKind {
     StoredText condition;
     StoredText base;
     QString target;
+    // The variable the target names, as the closed grammar reads it; empty when the target is no
+    // plain variable name, so that nothing is assigned.
+    QString variable;
     // "mTekRes" followed by the kind's suffix; with no suffix the running total itself.
     StoredText result;
     bool resultIsTotal = false;
@@ -77,6 +80,15 @@ private:
     QHash<Key, std::vector<int>> m_rows;
     QHash<qint64, std::vector<double>> m_ownLevels; // levels of each owner, 0 the general grid
     mutable QHash<qint64, std::vector<double>> m_levels;
+};
+
+// The validation rules of v29 in table order, their conditions read once.
+struct RuleSet {
+    Schema schema;
+    std::vector<Record> rows;
+    std::vector<StoredText> conditions;
+
+    static RuleSet build(const Schema &schema, const std::vector<Record> &rows);
 };
 
 } // namespace remit

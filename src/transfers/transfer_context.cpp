@@ -24,6 +24,17 @@ struct ContextName {
     char type; // I N Y C D L
 };
 
+// The name as the variables keep it, upper case, made once per name: a variable is found by its
+// upper-case name, and converting a name at every use costs more than the rest of the lookup.
+const QString &upperName(const char *name)
+{
+    static QHash<const char *, QString> names;
+    const auto it = names.constFind(name);
+    if (it != names.cend())
+        return *it;
+    return *names.insert(name, QString::fromLatin1(name).toUpper());
+}
+
 const std::vector<ContextName> &contextNames()
 {
     static const std::vector<ContextName> names = [] {
@@ -107,6 +118,15 @@ bool isListValue(const QString &name)
     return list.contains(name);
 }
 
+// What filling from a stored transfer always assigns, whatever the transfer holds.
+const QSet<QString> &alwaysStored()
+{
+    static const QSet<QString> names = {"PR04", "PR05",  "PR06", "PR07", "PR08",    "PR09", "PR10",
+                                        "PR11", "PR12",  "PR13", "PR14", "PR15",    "PR50", "PR16",
+                                        "PR17", "PR17_", "PR18", "PR38", "PRNAME38"};
+    return names;
+}
+
 Value emptyOf(char type)
 {
     switch (type) {
@@ -144,20 +164,35 @@ class Setter {
 public:
     Setter(TransferEnv &env, LookupRows &lookups) : env(env), vars(env.vars), lookups(lookups) {}
 
-    void set(const char *name, const Value &value) { vars.assign(QString::fromLatin1(name), value); }
+    void set(const char *name, const Value &value) { vars.assign(upperName(name), value); }
     void setText(const char *name, const QString &text) { set(name, Value(text)); }
     void setCode(const char *name, double code) { set(name, Value(code, 0)); }
 
-    // Every per-transfer value to its empty value, apart from those the setter leaves unset or false.
-    void reset(ContextSetter setter)
+    // Every per-transfer value to its empty value, apart from those the setter leaves unset or
+    // false, and those it is going to assign in any case.
+    void reset(ContextSetter setter, const QSet<QString> &assignedAnyway = {})
     {
-        const QStringList unset = unsetBy(setter), asFalse = falseBy(setter);
-        for (const ContextName &n : contextNames()) {
-            const QString name = QString::fromLatin1(n.name);
-            if (isListValue(name) || unset.contains(name))
-                continue;
-            vars.assign(name, asFalse.contains(name) ? Value(false) : emptyOf(n.type));
+        struct Plan {
+            QList<std::pair<QString, Value>> values;
+        };
+        // The same for every transfer of a setter: worked out once.
+        static QHash<int, Plan> plans;
+        const int id = int(setter) * 2 + (assignedAnyway.isEmpty() ? 0 : 1);
+        auto it = plans.find(id);
+        if (it == plans.end()) {
+            Plan plan;
+            const QStringList unset = unsetBy(setter), asFalse = falseBy(setter);
+            for (const ContextName &n : contextNames()) {
+                const QString name = QString::fromLatin1(n.name);
+                const QString upper = name.toUpper();
+                if (isListValue(name) || unset.contains(name) || assignedAnyway.contains(upper))
+                    continue;
+                plan.values.append({upper, asFalse.contains(name) ? Value(false) : emptyOf(n.type)});
+            }
+            it = plans.insert(id, plan);
         }
+        for (const auto &[name, value] : it->values)
+            vars.assign(name, value);
     }
 
     // A name from a coded-list cursor, trimmed or as the cursor holds it.
@@ -288,33 +323,38 @@ public:
         if (address <= 0)
             return;
         LookupTable v24(env.access(), TransferTable::Addresses);
-        const qint64 recno = firstRowWithKey(v24.source(), V24::Key, address);
+        const qint64 recno = rowOfKey(v24.source(), V24::Key, address);
         if (recno == 0)
             return;
+        static const QStringList names = {V24::State,    V24::Sex,        V24::Country,    V24::PostalCode,
+                                          V24::Surname,  V24::FirstName,  V24::Patronymic, V24::Locality,
+                                          V24::Region,   V24::StreetType, V24::Street,     V24::House,
+                                          V24::Building, V24::Flat,       V24::Phone};
+        const QList<int> &at = lookups.fields(v24.source().schema(), names);
         const Record row = v24.read(recno);
-        if (row.at(v24.field(V24::State)).number() != 0)
+        const auto field = [&](int i) { return at[i] >= 0 ? row.at(at[i]) : Value(); };
+        if (field(0).number() != 0)
             return;
-        const auto field = [&](const QString &name) { return row.at(v24.field(name)); };
-        setCode("pr19", field(V24::Sex).number());
-        const double country = field(V24::Country).number();
+        setCode("pr19", field(1).number());
+        const double country = field(2).number();
         setCode("pr20", country);
         setText("pr_20", lookups.value(QStringLiteral("ListCountry"), country, QStringLiteral("v11__04")).text());
-        const double postal = field(V24::PostalCode).number();
+        const double postal = field(3).number();
         setCode("pr21", postal);
         if (postal != 0)
             setText("prname21",
                     lookups.value(QStringLiteral("ListInd"), postal, QStringLiteral("uo_kod")).text().trimmed());
-        setText("pr22", field(V24::Surname).text().trimmed());
-        setText("pr23", field(V24::FirstName).text().trimmed());
-        setText("pr24", field(V24::Patronymic).text().trimmed());
-        setText("prname25", field(V24::Locality).text().trimmed());
-        setText("pr26", field(V24::Region).text().trimmed());
-        setCode("pr27", field(V24::StreetType).number());
-        setText("prname28", field(V24::Street).text());
-        setText("pr29", field(V24::House).text());
-        setText("pr30", field(V24::Building).text());
-        setText("pr31", field(V24::Flat).text());
-        setText("pr32", field(V24::Phone).text());
+        setText("pr22", field(4).text().trimmed());
+        setText("pr23", field(5).text().trimmed());
+        setText("pr24", field(6).text().trimmed());
+        setText("prname25", field(7).text().trimmed());
+        setText("pr26", field(8).text().trimmed());
+        setCode("pr27", field(9).number());
+        setText("prname28", field(10).text());
+        setText("pr29", field(11).text());
+        setText("pr30", field(12).text());
+        setText("pr31", field(13).text());
+        setText("pr32", field(14).text());
     }
 
     // The sender account for the transfer amounts must be an IBAN of 28 characters.
@@ -352,16 +392,6 @@ QString textOf(const Record &row, const Schema &schema, const QString &name)
     return i < 0 ? QString() : row.at(i).text();
 }
 
-qint64 unitsOf(const Record &row, const Schema &schema, const QString &name)
-{
-    const int i = schema.indexOf(name);
-    if (i < 0 || row.at(i).isNull())
-        return 0;
-    const Value &v = row.at(i);
-    return v.type() == Value::Type::Currency ? v.currencyUnits()
-                                             : Value::currencyFromDouble(v.number()).currencyUnits();
-}
-
 } // namespace
 
 const QStringList &transferContextNames()
@@ -395,23 +425,56 @@ ContextList ContextList::fromRow(const Record &row, const Schema &schema)
 
 ContextTransfer ContextTransfer::fromRow(const Record &row, const Schema &schema)
 {
+    // Where the fields stand, found once per layout: the recount reads a row per transfer.
+    static const QStringList names = {V21::Key,      V21::List,      V21::Number,   V21::Account, V21::Address,
+                                      V21::Flags,    V21::Direction, V21::Category, V21::Notice,  V21::Message,
+                                      V21::Words,    V21::DocState,  V21::State,    V21::Amount,  V21::Fee,
+                                      V21::Services, V21::Vat};
+    struct Layout {
+        const Schema *schema = nullptr;
+        int count = -1;
+        const QChar *first = nullptr, *last = nullptr;
+        QList<int> at;
+    };
+    static Layout layout;
+    const QChar *first = schema.count() ? schema.at(0).name.constData() : nullptr;
+    const QChar *last = schema.count() ? schema.at(schema.count() - 1).name.constData() : nullptr;
+    if (layout.schema != &schema || layout.count != schema.count() || layout.first != first || layout.last != last) {
+        layout.schema = &schema;
+        layout.count = schema.count();
+        layout.first = first;
+        layout.last = last;
+        layout.at.clear();
+        for (const QString &name : names)
+            layout.at << schema.indexOf(name);
+    }
+    const auto number = [&](int i) {
+        const int at = layout.at[i];
+        return at < 0 || row.at(at).isNull() ? 0.0 : row.at(at).number();
+    };
+    const auto text = [&](int i) { return layout.at[i] < 0 ? QString() : row.at(layout.at[i]).text(); };
     ContextTransfer t;
-    t.key = numberOf(row, schema, V21::Key);
-    t.list = numberOf(row, schema, V21::List);
-    t.number = numberOf(row, schema, V21::Number);
-    t.account = numberOf(row, schema, V21::Account);
-    t.address = numberOf(row, schema, V21::Address);
-    t.flags = textOf(row, schema, V21::Flags);
-    t.direction = numberOf(row, schema, V21::Direction);
-    t.category = numberOf(row, schema, V21::Category);
-    t.notice = numberOf(row, schema, V21::Notice);
-    t.message = textOf(row, schema, V21::Message);
-    t.words = numberOf(row, schema, V21::Words);
-    t.docState = numberOf(row, schema, V21::DocState);
-    t.state = numberOf(row, schema, V21::State);
-    const QString totals[4] = {V21::Amount, V21::Fee, V21::Services, V21::Vat};
-    for (int i = 0; i < 4; ++i)
-        t.totals.units[i] = unitsOf(row, schema, totals[i]);
+    t.key = number(0);
+    t.list = number(1);
+    t.number = number(2);
+    t.account = number(3);
+    t.address = number(4);
+    t.flags = text(5);
+    t.direction = number(6);
+    t.category = number(7);
+    t.notice = number(8);
+    t.message = text(9);
+    t.words = number(10);
+    t.docState = number(11);
+    t.state = number(12);
+    for (int i = 0; i < 4; ++i) {
+        const int at = layout.at[13 + i];
+        if (at < 0 || row.at(at).isNull())
+            continue;
+        const Value &v = row.at(at);
+        t.totals.units[i] = v.type() == Value::Type::Currency ? v.currencyUnits()
+                                                              : Value::currencyFromDouble(v.number()).currencyUnits();
+    }
     return t;
 }
 
@@ -524,7 +587,7 @@ void setStoredContext(TransferEnv &env, LookupRows &lookups, ContextSetter sette
                       const ContextTransfer &transfer)
 {
     Setter s(env, lookups);
-    s.reset(setter);
+    s.reset(setter, alwaysStored());
     s.storedTransfer(list, transfer, true);
     s.accountFromTables(transfer.account);
     s.addressAsStored(transfer.address);

@@ -52,31 +52,29 @@ bool check_v29(TransferEnv &env, int mode)
         fullCheck->set(QStringLiteral("mcheckfull"), Value(true));
     }
 
-    Schema fresh;
-    std::vector<Record> freshRows;
-    const Schema *schema = &fresh;
-    const std::vector<Record> *rules = &freshRows;
+    std::optional<RuleSet> fresh;
+    const RuleSet *rules = nullptr;
     if (env.cache) {
-        const TableSnapshot &kept = env.cache->rules(env.access(), env.paths);
-        schema = &kept.schema();
-        rules = &kept.rows();
+        rules = &env.cache->rules(env);
     } else {
-        TableSnapshot::read(env.access(), QStringLiteral("v29"), &fresh, &freshRows);
+        Schema schema;
+        std::vector<Record> rows;
+        TableSnapshot::read(env.access(), QStringLiteral("v29"), &schema, &rows);
+        fresh = RuleSet::build(schema, rows);
+        rules = &*fresh;
     }
-    const int condition = schema->indexOf(QStringLiteral("v29__02"));
 
     EvalContext context = env.evalContext();
     RowView view;
     view.alias = QStringLiteral("v29");
-    view.schema = schema;
+    view.schema = &rules->schema;
     context.row = &view;
-    for (const Record &rule : *rules) {
-        view.values = &rule;
-        const QString text = condition >= 0 ? rule.at(condition).text() : QString();
-        if (!StoredText(text).holds(context))
+    for (size_t i = 0; i < rules->rows.size(); ++i) {
+        view.values = &rules->rows[i];
+        if (!rules->conditions[i].holds(context))
             continue;
         if (!silent)
-            reportRule(env, context, rule, *schema);
+            reportRule(env, context, rules->rows[i], rules->schema);
         return false;
     }
     return true;

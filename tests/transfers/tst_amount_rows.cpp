@@ -9,7 +9,9 @@
 #include "platform/xbase/session/cursor.h"
 
 #include <QRandomGenerator>
+
 #include <QTest>
+#include <optional>
 
 using namespace remit;
 using namespace remit::test;
@@ -94,15 +96,19 @@ class TestAmountRows : public QObject {
             t->append(toRecord(r));
     }
 
-    // Stores `added` (then the amount `pr05`) as the transfer's rows, as after its fee calculation.
-    void store(int transfer, const QList<AmountRow> &fees, double pr05)
+    // Stores `added` (then the amount `pr05`) as the transfer's rows, as after its fee calculation;
+    // through the rows of an index when one is given.
+    void store(int transfer, const QList<AmountRow> &fees, double pr05, AmountRowIndex *index = nullptr)
     {
         WorkArea &perSum = f->session.area("ListPerSum");
         for (const AmountRow &a : fees)
             perSum.append(toRecord(a));
         TransferContext context(f->vars);
         f->vars.assign("pr05", Value::currencyFromDouble(pr05));
-        write_v25(f->env, transfer);
+        if (index)
+            write_v25(f->env, transfer, *index);
+        else
+            write_v25(f->env, transfer);
     }
 
 private slots:
@@ -131,12 +137,24 @@ private slots:
     }
 
     // Whatever the table holds, the rows come out as the steps taken one after the other leave
-    // them: older free rows of lower records first, then the transfer's own, then new rows.
+    // them: older free rows of lower records first, then the transfer's own, then new rows; also
+    // for two transfers stored one after the other through the rows read once for both.
+    void rowsEndAsTheStepsLeaveThem_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("through the tags") << false;
+        QTest::newRow("through the rows read once") << true;
+    }
     void rowsEndAsTheStepsLeaveThem()
     {
+        QFETCH(bool, indexed);
         QRandomGenerator random(2024);
         for (int round = 0; round < 60; ++round) {
-            init();
+            // A table of its own for each round.
+            f->session.close(TransferTable::WorkingAmounts);
+            QFile::remove(f->file(TransferTable::WorkingAmounts));
+            QFile::remove(f->path("BASE/v25_.cdx"));
+            f->create(TransferTable::WorkingAmounts);
             QList<AmountRow> rows;
             const int count = random.bounded(0, 12);
             for (int i = 0; i < count; ++i) {
@@ -154,9 +172,25 @@ private slots:
                                   random.bounded(1, 500) / 100.0};
             fillTable(rows);
             const double amount = random.bounded(1, 100000) / 100.0;
-            store(2, fees, amount);
+            std::unique_ptr<Table> table;
+            std::optional<AmountRowIndex> index;
+            if (indexed) {
+                table = f->openShared(TransferTable::WorkingAmounts);
+                index.emplace(*table);
+            }
+            store(2, fees, amount, index ? &*index : nullptr);
+            QList<AmountRow> second = {{0, 1, 0, 0.5}};
+            store(3, second, 20, index ? &*index : nullptr);
             fees << AmountRow{0, 0, 0, amount};
-            QCOMPARE(describe(*f->openShared(TransferTable::WorkingAmounts)), stepByStep(rows, 2, fees));
+            second << AmountRow{0, 0, 0, 20};
+            QStringList expected = stepByStep(rows, 2, fees);
+            // The first transfer's rows as the second one found them.
+            QList<AmountRow> after;
+            for (const QString &r : expected) {
+                const QStringList p = r.split(u' ');
+                after << AmountRow{p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toDouble(), p[4].toInt()};
+            }
+            QCOMPARE(describe(*f->openShared(TransferTable::WorkingAmounts)), stepByStep(after, 3, second));
         }
     }
 

@@ -409,9 +409,9 @@ private slots:
         const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
         QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(f->file("v14")).constData(), times, 0), 0);
         TableSnapshot grid("v14");
-        QVERIFY(grid.refresh(f->env.access(), f->paths));
+        QVERIFY(grid.refresh(f->env));
         QCOMPARE(grid.rows().size(), size_t(1));
-        QVERIFY(!grid.refresh(f->env.access(), f->paths));
+        QVERIFY(!grid.refresh(f->env));
         QCOMPARE(grid.generation(), quint64(1));
     }
 
