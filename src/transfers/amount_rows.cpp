@@ -92,11 +92,11 @@ AmountTotals amountTotals(RecordSource &amounts, double transfer, bool everyClas
         const Record r = amounts.read(recno);
         if (r.at(f.transfer).isNull() || r.at(f.transfer).number() != transfer || r.at(f.state).number() != 0)
             return;
-        const int code = int(r.at(f.code).number());
+        const int code = wholeCode(r.at(f.code).number());
         if (everyClass)
             totals.addEveryClass(code, unitsOf(r.at(f.amount)));
         else
-            totals.add(code, int(r.at(f.cls).number()), unitsOf(r.at(f.amount)));
+            totals.add(code, wholeCode(r.at(f.cls).number()), unitsOf(r.at(f.amount)));
     };
     if (Order *order = amounts.tag(V25::Transfer)) {
         const QByteArray wanted = encodeKey(Value(transfer));
@@ -320,11 +320,11 @@ AmountTotals AmountRowIndex::totals(double transfer, bool everyClass) const
         const Record r = m_source.read(recno);
         if (r.at(f.transfer).isNull() || r.at(f.transfer).number() != transfer || r.at(f.state).number() != 0)
             continue;
-        const int code = int(r.at(f.code).number());
+        const int code = wholeCode(r.at(f.code).number());
         if (everyClass)
             totals.addEveryClass(code, unitsOf(r.at(f.amount)));
         else
-            totals.add(code, int(r.at(f.cls).number()), unitsOf(r.at(f.amount)));
+            totals.add(code, wholeCode(r.at(f.cls).number()), unitsOf(r.at(f.amount)));
     }
     return totals;
 }
@@ -369,7 +369,7 @@ QString read_v25(TransferEnv &env, double transfer)
     QString text;
     for (const qint64 recno : rowsWithKey(v25, V25::Transfer, transfer)) {
         const Record r = v25.read(recno);
-        const int code = int(r.at(f.code).number());
+        const int code = wholeCode(r.at(f.code).number());
         if (r.at(f.state).number() != 0 || r.at(f.cls).number() != 0 || !isServiceCode(code))
             continue;
         qint64 kind = kinds.find(

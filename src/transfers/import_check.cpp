@@ -123,7 +123,7 @@ double check_trf(TransferEnv &callerEnv)
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContextTransfer transfer = s21.transfer(qint64(i) + 1);
             setStoredContext(env, lookups, ContextSetter::ImportCheck, head, transfer);
-            const QString key = QString::number(qint64(transfer.key));
+            const QString key = QString::number(wholeNumber(transfer.key));
             const qint64 staged = transfer.totals.units[1] + transfer.totals.units[2] + transfer.totals.units[3];
             if (!check_v29(env)) {
                 env.infoMessage(QStringLiteral("Перевод %1 не принят!\rСумма %2 комиссия %3")

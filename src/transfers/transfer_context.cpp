@@ -273,7 +273,7 @@ public:
         const Record *org = lookups.find(QStringLiteral("ListUNN"), owner);
         setText("prname35",
                 org ? QString::number(
-                    qint64(org->at(lookups.field(QStringLiteral("ListUNN"), QStringLiteral("uo_kod"))).number()))
+                    wholeNumber(org->at(lookups.field(QStringLiteral("ListUNN"), QStringLiteral("uo_kod"))).number()))
                     : QString());
         setText("pr37",
                 org ? org->at(lookups.field(QStringLiteral("ListUNN"), QStringLiteral("name"))).text().trimmed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace remit {
 
@@ -135,6 +136,17 @@ inline const QString BeforeRounding = QStringLiteral("v25__05");
 inline const QString Percent = QStringLiteral("v25__06");
 inline const QString State = QStringLiteral("v25__99");
 } // namespace V25
+
+// A stored number as a whole number, and as a code: a value out of range (from a damaged or hostile
+// row) gives 0 and -1 instead of an undefined conversion.
+inline qint64 wholeNumber(double v)
+{
+    return v > -9.2e18 && v < 9.2e18 ? qint64(v) : 0;
+}
+inline int wholeCode(double v)
+{
+    return v > -2147483649.0 && v < 2147483648.0 ? int(v) : -1;
+}
 
 // The amount codes of v25.
 namespace AmountCode {

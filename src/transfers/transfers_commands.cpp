@@ -101,12 +101,12 @@ void fee(CommandContext &c)
     if (byTransfer) {
         transferRow = rowOf(transfers, V21::Key, key);
         if (transferRow == 0 || transfers.read(transferRow).at(transferState).number() > 1)
-            cannotRun(QStringLiteral("no working transfer %1").arg(qint64(key)));
+            cannotRun(QStringLiteral("no working transfer %1").arg(wholeNumber(key)));
         listKey = transfers.read(transferRow).at(transfers.field(V21::List)).number();
     }
     const qint64 listRow = rowOf(lists, V20::Key, listKey);
     if (listRow == 0 || lists.read(listRow).at(listState).number() != 0)
-        cannotRun(QStringLiteral("no working list %1").arg(qint64(listKey)));
+        cannotRun(QStringLiteral("no working list %1").arg(wholeNumber(listKey)));
     const ContextList list = ContextList::fromRow(lists.read(listRow), lists.source().schema());
 
     LookupRows lookups(env.session);
@@ -204,7 +204,7 @@ void recountCommand(CommandContext &c)
                 found = recno;
         }
         if (found == 0)
-            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(qint64(k)));
+            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(k)));
         marked << found;
     }
     if (wanted.isEmpty()) {
