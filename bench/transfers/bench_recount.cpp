@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace remit;
@@ -68,10 +69,24 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-void line(const char *what, double secondsTaken, qint64 count, const char *unit, const QString &note = {})
+// The processor time of the process: on a machine shared with other work the wall-clock figures
+// vary with its load, this one much less.
+double cpuSeconds()
 {
-    std::printf("%-52s %9.3f s %12.1f us/%-9s %s\n", what, secondsTaken, secondsTaken * 1e6 / double(count), unit,
-                qPrintable(note));
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The time taken, elapsed and on the processor.
+struct Taken {
+    double wall = 0, cpu = 0;
+};
+
+void line(const char *what, Taken taken, qint64 count, const char *unit, const QString &note = {})
+{
+    std::printf("%-48s %8.3f s %8.3f s cpu %9.1f us/%-9s %s\n", what, taken.wall, taken.cpu,
+                taken.wall * 1e6 / double(count), unit, qPrintable(note));
 }
 
 // A base directory with the reference rows, the tariffs, the rules and the working lists.
@@ -406,7 +421,7 @@ void makeLists(Installation &in, int lists, int transfers, int recipients)
 
 // The fee calculation of every transfer, with or without the kept tariffs; the time of the
 // calculations alone.
-double calculateAll(Installation &in, int count, int recipients, bool kept, qint64 *checksum)
+Taken calculateAll(Installation &in, int count, int recipients, bool kept, qint64 *checksum)
 {
     ReferenceCache cache;
     in.env.cache = kept ? &cache : nullptr;
@@ -418,7 +433,7 @@ double calculateAll(Installation &in, int count, int recipients, bool kept, qint
     setTodaysRate(in.env, 1);
     ContextList head;
     head.sender = 1;
-    double taken = 0;
+    Taken taken;
     for (int i = 0; i < count; ++i) {
         const TransferSpec t = specOf(random, recipients);
         ContextTransfer transfer;
@@ -431,9 +446,11 @@ double calculateAll(Installation &in, int count, int recipients, bool kept, qint
         transfer.totals.units[0] = Value::currencyFromDouble(t.amount).currencyUnits();
         setStoredContext(in.env, lookups, ContextSetter::Recount, head, transfer);
         QElapsedTimer timer;
+        const double cpu = cpuSeconds();
         timer.start();
         count_tarif(in.env, 1, 1);
-        taken += seconds(timer);
+        taken.wall += seconds(timer);
+        taken.cpu += cpuSeconds() - cpu;
         *checksum += Value::currencyFromDouble(in.vars.value(QStringLiteral("pr08")).number()).currencyUnits();
     }
     in.env.cache = nullptr;
@@ -456,7 +473,7 @@ void bareRewrite(Installation &in)
     }
 }
 
-double recountAll(Installation &in, int *marked)
+Taken recountAll(Installation &in, int *marked)
 {
     GetListSpis(in.env);
     sortListsByNumber(in.env);
@@ -468,9 +485,10 @@ double recountAll(Installation &in, int *marked)
     ReferenceCache cache;
     in.env.cache = &cache;
     QElapsedTimer timer;
+    const double cpu = cpuSeconds();
     timer.start();
     const double result = recount_tarif(in.env);
-    const double taken = seconds(timer);
+    const Taken taken{seconds(timer), cpuSeconds() - cpu};
     in.env.cache = nullptr;
     std::printf("%-52s %s\n", "  (recount result)", qPrintable(QString::number(result, 'f', 2)));
     return taken;
@@ -502,23 +520,25 @@ int main(int argc, char **argv)
 
     qint64 checksum = 0;
     if (figures.contains("kept")) {
-        const double kept = calculateAll(in, count, recipients, true, &checksum);
+        const Taken kept = calculateAll(in, count, recipients, true, &checksum);
         line("fee calculation, tariffs kept", kept, count, "transfer", QStringLiteral("figure: under 1 s"));
     }
     if (figures.contains("afresh")) {
         const int fresh = qMin(count, 20000);
-        const double afresh = calculateAll(in, fresh, recipients, false, &checksum) * double(count) / double(fresh);
+        Taken afresh = calculateAll(in, fresh, recipients, false, &checksum);
+        afresh.wall *= double(count) / double(fresh);
+        afresh.cpu *= double(count) / double(fresh);
         line("fee calculation, v13 and v14 read per transfer", afresh, count, "transfer",
              fresh < count ? QStringLiteral("(%1 measured)").arg(fresh) : QString());
     }
     int marked = 0;
     if (figures.contains("recount")) {
-        const double unchanged = recountAll(in, &marked);
+        const Taken unchanged = recountAll(in, &marked);
         line("whole recount, tariff unchanged", unchanged, count, "transfer", QStringLiteral("figure: under 5 s"));
     }
     if (figures.contains("changed")) {
         makeTariffs(in, 2.5);
-        const double changed = recountAll(in, &marked);
+        const Taken changed = recountAll(in, &marked);
         line("whole recount, after the fee went up", changed, count, "transfer");
     }
     TableOptions shared;
@@ -526,9 +546,10 @@ int main(int argc, char **argv)
     const qint64 rows = Table::open(in.file("v25_"), shared)->recordCount();
     if (figures.contains("rewrite")) {
         QElapsedTimer timer;
+        const double cpu = cpuSeconds();
         timer.start();
         bareRewrite(in);
-        line("bare rewrite of the amount rows, each locked", seconds(timer), rows, "row");
+        line("bare rewrite of the amount rows, each locked", Taken{seconds(timer), cpuSeconds() - cpu}, rows, "row");
     }
     std::printf("\n(%d lists marked, %lld amount rows, %d messages, checksum %lld)\n", marked,
                 static_cast<long long>(rows), in.prompter.shown, static_cast<long long>(checksum));

@@ -162,7 +162,7 @@ struct StoreNotes {
 void storeAmountRows(TransferEnv &env, RecordSource &v25, double transfer, const std::vector<qint64> &withKey,
                      const std::function<qint64(const std::vector<qint64> &own)> &nextOlder, const StoreNotes &notes)
 {
-    WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
+    WorkArea &perSum = env.amountCursor();
     const AmountFields pf(perSum.schema());
     Record amountRow;
     amountRow.reserve(perSum.schema().count());

@@ -221,7 +221,7 @@ double count_tarif(TransferEnv &env, double organisation, double currency)
     for (const QString &result : {QStringLiteral("PR06"), QStringLiteral("PR07"), QStringLiteral("PR08")})
         vars.assign(result, Value(0.0, 0));
     // Without the cursor no fee could be stored; a transfer must never come out charged nothing.
-    WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
+    WorkArea &perSum = env.amountCursor();
     if (auto *cursor = dynamic_cast<Cursor *>(&perSum.source())) {
         cursor->zap();
     } else {

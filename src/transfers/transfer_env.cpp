@@ -4,6 +4,7 @@
 #include "core/app/prompter.h"
 #include "platform/os/clock.h"
 #include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/data_session.h"
 
 namespace remit {
 
@@ -34,6 +35,17 @@ QDate TransferEnv::today() const
 QDateTime TransferEnv::now() const
 {
     return clock.now();
+}
+
+WorkArea &TransferEnv::amountCursor() const
+{
+    static const QString alias = QStringLiteral("ListPerSum");
+    static int lastNumber = 0;
+    if (WorkArea *area = session.areaAt(lastNumber); area && area->hasAlias(alias))
+        return *area;
+    WorkArea &area = session.area(alias);
+    lastNumber = area.number();
+    return area;
 }
 
 void TransferEnv::errMessage(const QString &text) const

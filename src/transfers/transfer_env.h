@@ -17,6 +17,7 @@ class FunctionRegistry;
 class Prompter;
 class ReferenceCache;
 class Vars;
+class WorkArea;
 
 // What every transfer operation reaches: the data session of the window it runs from (with the
 // lookup cursors and ListPerSum of that window), the program's variables and procedures, the
@@ -45,6 +46,9 @@ struct TransferEnv {
     EvalContext evalContext() const;
     QDate today() const;
     QDateTime now() const;
+    // The session's cursor ListPerSum, found by its last area number first: the fee calculation and
+    // the storing of its rows ask for it for every transfer. Throws AliasNotFound without it.
+    WorkArea &amountCursor() const;
     // The warning box of the application object (exclamation icon, OK), with the window's caption.
     void errMessage(const QString &text) const;
     // An information box with its own caption.
