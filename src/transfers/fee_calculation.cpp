@@ -78,7 +78,10 @@ public:
             // A context without the contract flag is charged by the general grid.
         }
         for (const FeeKind &kind : m_tariffs.kinds) {
-            m_vars.assign(kRunningTotal, Value(0.0, 0));
+            // Stored texts cannot assign it: after a kind whose condition failed it is 0 still.
+            if (!m_runningIsZero)
+                m_vars.assign(kRunningTotal, Value(0.0, 0));
+            m_runningIsZero = true;
             last = 0;
             try {
                 last = runKind(kind, organisation, currency, contract);
@@ -169,6 +172,7 @@ private:
 
         const double running = fromUnits(total);
         m_vars.assign(kRunningTotal, Value(running, 4));
+        m_runningIsZero = false;
         const double nominal = numberOf(m_vars, kNominal);
         if (m_amountRow.isEmpty()) {
             for (const Field &f : m_perSum.schema())
@@ -210,6 +214,7 @@ private:
     std::vector<signed char> m_held; // each grid row's condition, once per calculation
     RowView m_kindView, m_gridView;
     Record m_amountRow; // a blank amount row, filled in for each kind
+    bool m_runningIsZero = false;
     bool m_alternative = false;
 };
 
