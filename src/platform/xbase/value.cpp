@@ -187,6 +187,13 @@ double roundHalfAway(double value, int decimals)
     double fast = 0;
     if (roundClearOfHalf(value, decimals, &fast))
         return fast;
+    return roundHalfAwayByText(value, decimals);
+}
+
+double roundHalfAwayByText(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value;
     // The shortest text that reads back as this double is the decimal value people see.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

@@ -92,5 +92,8 @@ private:
 // 1.005 -> 1.01 although neither is exact in binary. Negative `decimals` round to tens, hundreds...
 // Every rounding of the program goes through here.
 double roundHalfAway(double value, int decimals);
+// The same by way of the value's shortest text, digit by digit: what roundHalfAway() falls back on
+// next to a half, and the measure it is checked against.
+double roundHalfAwayByText(double value, int decimals);
 
 } // namespace remit

@@ -1,7 +1,11 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/value.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <cstring>
 
 using remit::Value;
 
@@ -74,6 +78,43 @@ private slots:
                                      .arg(remit::roundHalfAway(value, decimals), 0, 'g', 17)
                                      .arg(expected, 0, 'g', 17)));
         }
+    }
+
+    void roundingAgreesWithTheTextMethod()
+    {
+        // A million values, bit for bit: amounts on the cent and the half cent (the ties), their
+        // neighbours one step away in binary, products and quotients as fees give them, and raw
+        // doubles of every size, each rounded to places from -3 to 8.
+        QRandomGenerator rng(20240229);
+        const auto bits = [](double d) {
+            quint64 b;
+            memcpy(&b, &d, sizeof b);
+            return b;
+        };
+        int mismatches = 0;
+        for (int i = 0; i < 1000000 && mismatches < 10; ++i) {
+            const qint64 cents = qint64(rng.bounded(2000000000u)) - 1000000000;
+            double v = 0;
+            switch (i % 6) {
+            case 0: v = double(cents) / 100.0; break;
+            case 1: v = (double(cents) + 0.5) / 100.0; break;
+            case 2: v = std::nextafter((double(cents) * 10 + 5) / 1000.0, i % 12 < 6 ? 0.0 : 1e300); break;
+            case 3: v = double(cents) / 10000.0 * (1 + rng.bounded(300) / 100.0) / 100.0; break;
+            case 4: v = (rng.generateDouble() - 0.5) * std::pow(10.0, int(rng.bounded(36u)) - 18); break;
+            default: {
+                const quint64 raw = rng.generate64();
+                memcpy(&v, &raw, sizeof v);
+            }
+            }
+            const int decimals = int(rng.bounded(12u)) - 3;
+            const double fast = remit::roundHalfAway(v, decimals);
+            const double exact = remit::roundHalfAwayByText(v, decimals);
+            if (bits(fast) != bits(exact) && !(std::isnan(fast) && std::isnan(exact))) {
+                ++mismatches;
+                qWarning("%.17g to %d places: %.17g, by text %.17g", v, decimals, fast, exact);
+            }
+        }
+        QCOMPARE(mismatches, 0);
     }
 
     void emptiness()
