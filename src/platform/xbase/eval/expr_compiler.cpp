@@ -63,6 +63,37 @@ private:
     mutable int m_index = -1;
 };
 
+// Remembers the variable a name found while the variables keep their layout, so a name read for
+// every row costs no look-up by text. Anything but a plain variable takes the full look-up.
+class VariableCache {
+public:
+    Value value(const EvalContext &context, const QString &key) const
+    {
+        if (const Variable *var = plain(context, key))
+            return var->value;
+        return lookupVariable(context, key);
+    }
+
+private:
+    const Variable *plain(const EvalContext &context, const QString &key) const
+    {
+        if (context.locals || !context.vars)
+            return nullptr;
+        if (context.vars != m_vars || context.vars->layoutStamp() != m_stamp) {
+            m_var = context.vars->find(key);
+            m_vars = context.vars;
+            m_stamp = context.vars->layoutStamp();
+        }
+        if (!m_var || !m_var->defined || m_var->object || m_var->isArray)
+            return nullptr;
+        return m_var;
+    }
+
+    mutable const Vars *m_vars = nullptr;
+    mutable quint64 m_stamp = 0;
+    mutable const Variable *m_var = nullptr;
+};
+
 class LiteralNode final : public EvalNode {
 public:
     LiteralNode(int pos, const Value &value) : EvalNode(pos), m_value(value) {}
@@ -104,7 +135,7 @@ public:
         Value v;
         if (readField(context, m_name, m_cache, &v))
             return v;
-        return lookupVariable(context, m_name);
+        return m_variable.value(context, m_name);
     }
 
     XObjectPtr evalObject(EvalContext &context) const override
@@ -118,16 +149,18 @@ public:
 private:
     QString m_name;
     FieldCache m_cache;
+    VariableCache m_variable;
 };
 
 class MemVarNode final : public EvalNode {
 public:
     MemVarNode(int pos, const QString &name) : EvalNode(pos), m_name(name) {}
-    Value eval(EvalContext &context) const override { return lookupVariable(context, m_name); }
+    Value eval(EvalContext &context) const override { return m_variable.value(context, m_name); }
     XObjectPtr evalObject(EvalContext &context) const override { return lookupObject(context, m_name); }
 
 private:
     QString m_name;
+    VariableCache m_variable;
 };
 
 class QualifiedNode final : public EvalNode {

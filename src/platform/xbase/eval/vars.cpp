@@ -2,6 +2,8 @@
 
 #include "platform/xbase/xbase_error.h"
 
+#include <atomic>
+
 namespace remit {
 
 namespace {
@@ -49,6 +51,12 @@ void store(Variable &var, const Value &value)
 
 } // namespace
 
+quint64 Vars::nextStamp()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 char Variable::typeLetter() const
 {
     if (object)
@@ -93,6 +101,7 @@ Variable *Vars::findMutable(const QString &key)
 
 Variable &Vars::create(const QString &key)
 {
+    changed();
     if (m_frames.empty())
         return m_publics[key];
     std::vector<Binding> &stack = m_privates[key];
@@ -143,11 +152,13 @@ void Vars::assignObject(const QString &name, XObjectPtr object)
 
 void Vars::setPublic(const QString &name, const Value &value)
 {
+    changed();
     store(m_publics[name.toUpper()], value);
 }
 
 void Vars::setPublicObject(const QString &name, XObjectPtr object)
 {
+    changed();
     Variable &var = m_publics[name.toUpper()];
     const Variable before = var;
     var = Variable();
@@ -157,6 +168,7 @@ void Vars::setPublicObject(const QString &name, XObjectPtr object)
 
 void Vars::setPublicArray(const QString &name, const QList<Value> &elements, int columns)
 {
+    changed();
     Variable &var = m_publics[name.toUpper()];
     const Variable before = var;
     var = Variable();
@@ -173,6 +185,7 @@ void Vars::setPublicArray(const QString &name, const QList<Value> &elements, int
 
 void Vars::releasePublic(const QString &name)
 {
+    changed();
     const auto it = m_publics.find(name.toUpper());
     if (it == m_publics.end())
         return;
@@ -199,6 +212,7 @@ void Vars::forEach(const std::function<void(const QString &name, int frame, cons
 
 void Vars::declareArray(const QString &name, int rows, int columns)
 {
+    changed();
     if (rows < 1 || columns < 0)
         badSubscript(name);
     const QString key = name.toUpper();
@@ -248,11 +262,13 @@ void Vars::countArray(const Variable &before, const Variable &after)
 
 void Vars::pushFrame()
 {
+    changed();
     m_frames.emplace_back();
 }
 
 void Vars::popFrame()
 {
+    changed();
     const int frame = int(m_frames.size()) - 1;
     for (const QString &key : m_frames.back()) {
         const auto it = m_privates.find(key);
@@ -268,6 +284,7 @@ void Vars::popFrame()
 
 void Vars::declare(const QString &key)
 {
+    changed();
     const int frame = int(m_frames.size()) - 1;
     std::vector<Binding> &stack = m_privates[key];
     if (!stack.empty() && stack.back().frame == frame)

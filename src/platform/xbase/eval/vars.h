@@ -74,6 +74,10 @@ public:
     void forEach(const std::function<void(const QString &name, int frame, const Variable &var)> &visit) const;
     // True while some variable is an array, so a call like name(1) need look for one only then.
     bool hasArrays() const { return m_arrays > 0; }
+    // Changes whenever a variable comes or goes or a frame opens or ends, never when one is only
+    // assigned, and is never the same for two Vars: while it stands, a Variable that find() gave
+    // stays where it is and is still the one a name finds, so a compiled name may keep it.
+    quint64 layoutStamp() const { return m_stamp; }
 
 private:
     friend class PrivateFrame;
@@ -93,6 +97,10 @@ private:
     std::vector<QStringList> m_frames;               // the names each frame bound
     QHash<QString, Variable> m_publics;
     int m_arrays = 0;
+    quint64 m_stamp = nextStamp();
+
+    static quint64 nextStamp();
+    void changed() { m_stamp = nextStamp(); }
 };
 
 // A procedure's PRIVATE scope for the lifetime of a C++ scope. Names listed are declared (hidden
