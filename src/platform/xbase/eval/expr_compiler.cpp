@@ -569,6 +569,7 @@ private:
 std::vector<EvalNodePtr> compileAll(const ExprNode &node, size_t from = 0)
 {
     std::vector<EvalNodePtr> out;
+    out.reserve(node.children.size() - std::min(from, node.children.size()));
     for (size_t i = from; i < node.children.size(); ++i)
         out.push_back(compileTree(*node.children[i]));
     return out;

@@ -2,6 +2,8 @@
 
 #include "platform/xbase/eval/expr_syntax_error.h"
 
+#include <charconv>
+
 namespace remit {
 
 bool ExprToken::isIdent(const char *word) const
@@ -34,6 +36,9 @@ public:
 
     std::vector<ExprToken> run()
     {
+        // About one token in three characters; growing the list step by step cost more than a
+        // little room to spare.
+        m_tokens.reserve(size_t(m_text.size() / 3 + 4));
         while (true) {
             skipBlanks();
             if (m_at >= m_text.size()) {
@@ -305,8 +310,19 @@ private:
                 ++m_at;
         }
         const QString text = m_text.mid(start, m_at - start);
+        // The characters are ASCII digits, a point and an exponent: from_chars reads them to the
+        // same correctly rounded double as QString::toDouble(), without a detour through the locale.
+        char ascii[64];
+        double value = 0;
         bool ok = false;
-        const double value = text.toDouble(&ok);
+        if (text.size() < qsizetype(sizeof ascii)) {
+            for (qsizetype i = 0; i < text.size(); ++i)
+                ascii[i] = char(text[i].unicode());
+            const auto [end, error] = std::from_chars(ascii, ascii + text.size(), value);
+            ok = error == std::errc() && end == ascii + text.size();
+        }
+        if (!ok)
+            value = text.toDouble(&ok);
         if (!ok)
             throw ExprSyntaxError(int(start), QStringLiteral("invalid number '%1'").arg(text));
         if (isIdentStart(peek()))

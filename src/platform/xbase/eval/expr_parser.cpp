@@ -22,6 +22,7 @@ ExprNodePtr makeBinary(ExprOp op, int pos, ExprNodePtr left, ExprNodePtr right)
 {
     auto node = makeNode(ExprNode::Kind::Binary, pos);
     node->op = op;
+    node->children.reserve(2);
     node->children.push_back(std::move(left));
     node->children.push_back(std::move(right));
     return node;
@@ -263,6 +264,7 @@ void ExprParser::parseArguments(ExprNode &call, Kind close)
 {
     if (accept(close))
         return;
+    call.children.reserve(4); // most calls take up to four: one allocation, not three
     while (true) {
         call.children.push_back(parseExpression());
         if (accept(close))

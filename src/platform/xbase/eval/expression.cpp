@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <list>
 #include <optional>
 
 namespace remit {
@@ -31,9 +32,43 @@ struct Expression::Compiled {
 
 namespace {
 
+// Stored texts are few, but texts built at run time (a filter typed into a grid) are many: past
+// the bound the text used longest ago goes, so the stored ones, used all the time, stay.
 struct Cache {
+    using Entry = std::pair<QString, std::shared_ptr<const Expression::Compiled>>;
     QMutex mutex;
-    QHash<QString, std::shared_ptr<const Expression::Compiled>> entries;
+    std::list<Entry> recent; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> entries;
+
+    std::shared_ptr<const Expression::Compiled> find(const QString &text)
+    {
+        const auto it = entries.constFind(text);
+        if (it == entries.cend())
+            return {};
+        recent.splice(recent.begin(), recent, *it);
+        return (*it)->second;
+    }
+    // Gives back what it drops, for the caller to destroy once the lock is free.
+    std::list<Entry> insert(const QString &text, std::shared_ptr<const Expression::Compiled> compiled)
+    {
+        std::list<Entry> dropped;
+        if (const auto it = entries.constFind(text); it != entries.cend()) {
+            dropped.splice(dropped.end(), recent, *it);
+            entries.erase(it);
+        }
+        while (entries.size() >= limits::MaxCompiledTexts && !recent.empty()) {
+            entries.remove(recent.back().first);
+            dropped.splice(dropped.end(), recent, std::prev(recent.end()));
+        }
+        recent.emplace_front(text, std::move(compiled));
+        entries.insert(text, recent.begin());
+        return dropped;
+    }
+    void clear()
+    {
+        entries.clear();
+        recent.clear();
+    }
 };
 
 Cache &cache()
@@ -41,9 +76,6 @@ Cache &cache()
     static Cache c;
     return c;
 }
-
-// A bound on memory: stored texts are few, but texts built at run time (a filter typed into a grid)
-// are many; past the bound the cache starts afresh.
 
 std::shared_ptr<const Expression::Compiled> build(const QString &text)
 {
@@ -71,14 +103,14 @@ Expression Expression::compile(const QString &text)
     std::shared_ptr<const Compiled> compiled;
     {
         QMutexLocker lock(&c.mutex);
-        compiled = c.entries.value(text);
+        compiled = c.find(text);
     }
     if (!compiled) {
         compiled = build(text);
+        std::list<Cache::Entry> dropped;
         QMutexLocker lock(&c.mutex);
-        if (c.entries.size() >= limits::MaxCompiledTexts)
-            c.entries.clear();
-        c.entries.insert(text, compiled);
+        dropped = c.insert(text, compiled);
+        lock.unlock();
     }
     if (!compiled->root)
         compiled->rethrow();
@@ -103,8 +135,12 @@ const QString &Expression::text() const
 void Expression::clearCache()
 {
     Cache &c = cache();
-    QMutexLocker lock(&c.mutex);
-    c.entries.clear();
+    Cache dropped;
+    {
+        QMutexLocker lock(&c.mutex);
+        std::swap(dropped.recent, c.recent);
+        std::swap(dropped.entries, c.entries);
+    }
 }
 
 int Expression::cacheSize()

@@ -359,6 +359,26 @@ private slots:
         EvalContext c = context();
         QCOMPARE(test::outcome(QString(150, u'(') + u'1' + QString(150, u')'), c), QStringLiteral("N:1"));
     }
+
+    // Texts built at run time pass through by the thousand; a stored text in use all along keeps
+    // its compiled form, and the cache stays within its bound.
+    void cacheKeepsTheTextsInUse()
+    {
+        Expression::clearCache();
+        const QString stored = QStringLiteral("pr05 * 1.5 / 100");
+        const Expression first = Expression::compile(stored);
+        const Expression passing = Expression::compile(QStringLiteral("0 + 1"));
+        for (int i = 1; i < limits::MaxCompiledTexts * 3 / 2; ++i) {
+            Expression::compile(QStringLiteral("%1 + 1").arg(i));
+            if (i % 1000 == 0)
+                QCOMPARE(&Expression::compile(stored).text(), &first.text());
+        }
+        QCOMPARE(&Expression::compile(stored).text(), &first.text());
+        QCOMPARE(Expression::cacheSize(), limits::MaxCompiledTexts);
+        QVERIFY(&Expression::compile(QStringLiteral("0 + 1")).text() != &passing.text()); // dropped, made anew
+        Expression::clearCache();
+        QCOMPARE(Expression::cacheSize(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExprEval)
