@@ -3,6 +3,7 @@
 #include "platform/xbase/eval/value_text.h"
 
 #include <cmath>
+#include <optional>
 
 namespace remit {
 
@@ -18,12 +19,36 @@ Value sameKind(const Value &like, double v, int decimals)
     return Value(v, decimals);
 }
 
+// ROUND of currency on its ten-thousandths. Below 10^14 of them the amount's shortest text is the
+// count itself over 10^4, so rounding the text and making currency of the result again is rounding
+// the count to a multiple of 10^(4 - places), halves away from zero.
+std::optional<qint64> roundedUnits(qint64 units, int places)
+{
+    if (units <= -100000000000000 || units >= 100000000000000 || places < -9)
+        return std::nullopt;
+    if (places >= 4)
+        return units;
+    qint64 step = 1;
+    for (int i = places; i < 4; ++i)
+        step *= 10;
+    const qint64 rest = units % step;
+    const qint64 magnitude = rest < 0 ? -rest : rest;
+    qint64 whole = units - rest;
+    if (2 * magnitude >= step)
+        whole += units < 0 ? -step : step;
+    return whole;
+}
+
 Value roundFn(const Args &a)
 {
     const double v = a.number(0);
     const int places = a.integer(1);
     if (places < -18 || places > 18)
         a.invalid();
+    if (a[0].type() == Value::Type::Currency) {
+        if (const std::optional<qint64> units = roundedUnits(a[0].currencyUnits(), places))
+            return Value::currency(*units);
+    }
     return sameKind(a[0], roundHalfAway(v, places), qMax(places, 0));
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace remit {
 
@@ -110,6 +111,73 @@ Value checkedCurrency(double v)
     return Value::currencyFromDouble(v);
 }
 
+// Currency multiplied or divided on its integer of ten-thousandths. The double path (the amount as
+// a double, the operation, times 10^4, rounded half away) lands within 2^-50 of the exact quotient
+// p / q; where that is no nearer than 1/2q to a half, both round alike, which holds for |p| < 2^49
+// unless p / q is a half itself. Then, and for anything larger, the caller takes the double path.
+std::optional<qint64> nearestUnits(qint64 p, qint64 q)
+{
+    constexpr qint64 limit = qint64(1) << 49;
+    if (q <= 0 || p <= -limit || p >= limit)
+        return std::nullopt;
+    const qint64 whole = p / q;
+    const qint64 rest = p % q;
+    const qint64 twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice == q)
+        return std::nullopt;
+    return twice > q ? whole + (p < 0 ? -1 : 1) : whole;
+}
+
+// A number that is a short decimal m / 10^k (k up to 4), as rates and divisors are written.
+bool shortDecimal(double v, qint64 *m, int *k)
+{
+    static constexpr double powers[] = {1, 10, 100, 1000, 10000};
+    for (int i = 0; i <= 4; ++i) {
+        const double scaled = v * powers[i];
+        if (std::fabs(scaled) < 2147483648.0 && scaled == std::trunc(scaled) && scaled / powers[i] == v) {
+            *m = qint64(scaled);
+            *k = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr qint64 kPowers[] = {1, 10, 100, 1000, 10000};
+
+// Ten-thousandths of l * r with one of them currency, or nothing where the double path must decide.
+std::optional<qint64> multipliedUnits(const Value &l, const Value &r)
+{
+    const bool lc = l.type() == Value::Type::Currency, rc = r.type() == Value::Type::Currency;
+    const Value &money = lc ? l : r;
+    const Value &other = lc ? r : l;
+    qint64 m = 0, p = 0;
+    int k = 4;
+    if (lc && rc)
+        m = other.currencyUnits();
+    else if (!shortDecimal(other.number(), &m, &k))
+        return std::nullopt;
+    if (__builtin_mul_overflow(money.currencyUnits(), m, &p))
+        return std::nullopt;
+    return nearestUnits(p, kPowers[k]);
+}
+
+// Ten-thousandths of currency l / r (r a number or currency), or nothing as above.
+std::optional<qint64> dividedUnits(const Value &l, const Value &r)
+{
+    if (l.type() != Value::Type::Currency)
+        return std::nullopt;
+    qint64 m = 0, p = 0;
+    int k = 4;
+    if (r.type() == Value::Type::Currency)
+        m = r.currencyUnits();
+    else if (!shortDecimal(r.number(), &m, &k))
+        return std::nullopt;
+    if (m == 0 || __builtin_mul_overflow(l.currencyUnits(), kPowers[k], &p))
+        return std::nullopt;
+    return m < 0 ? nearestUnits(-p, -m) : nearestUnits(p, m);
+}
+
 bool anyCurrency(const Value &a, const Value &b)
 {
     return a.type() == Type::Currency || b.type() == Type::Currency;
@@ -207,8 +275,11 @@ Value multiply(const Value &l, const Value &r)
 {
     if (!l.isNumeric() || !r.isNumeric())
         operandMismatch();
-    if (anyCurrency(l, r))
+    if (anyCurrency(l, r)) {
+        if (const std::optional<qint64> units = multipliedUnits(l, r))
+            return Value::currency(*units);
         return checkedCurrency(l.number() * r.number());
+    }
     return checkedNumber(l.number() * r.number(), effectiveDecimals(l) + effectiveDecimals(r));
 }
 
@@ -223,8 +294,11 @@ Value divide(const Value &l, const Value &r, int settingDecimals)
         operandMismatch();
     if (r.number() == 0)
         divisionByZero();
-    if (anyCurrency(l, r))
+    if (anyCurrency(l, r)) {
+        if (const std::optional<qint64> units = dividedUnits(l, r))
+            return Value::currency(*units);
         return checkedCurrency(l.number() / r.number());
+    }
     return checkedNumber(l.number() / r.number(), std::max(settingDecimals, maxDecimals(l, r)));
 }
 

@@ -6,7 +6,11 @@
 #include "platform/xbase/limits.h"
 #include "platform/xbase/session/session_settings.h"
 
+#include "platform/xbase/eval/value_ops.h"
+
 #include <QtTest>
+
+#include <cmath>
 
 using namespace remit;
 
@@ -358,6 +362,48 @@ private slots:
                                  Expression::compile(QStringLiteral("1") + QStringLiteral("+1").repeated(30000)));
         EvalContext c = context();
         QCOMPARE(test::outcome(QString(150, u'(') + u'1' + QString(150, u')'), c), QStringLiteral("N:1"));
+    }
+
+    // Currency multiplied, divided and rounded on its integer gives what the amount as a double
+    // gave, bit for bit: random amounts of every size against rates, divisors and amounts, with the
+    // halves (odd amounts by 1.5, by 2) among them.
+    void currencyArithmeticAgreesWithTheDoublePath()
+    {
+        QRandomGenerator rng(29);
+        EvalContext c = context();
+        PrivateFrame frame(m_vars);
+        frame.set(QStringLiteral("yv"), Value::currency(0));
+        frame.set(QStringLiteral("pv"), Value(0));
+        const Expression rounded = Expression::compile(QStringLiteral("ROUND(yv, pv)"));
+        static const double rates[] = {1.5, 2, 0.5, 100, 1.18, 0.035, 3, 7, 12.5, 1e-4, -2.5, 1.0 / 3, 0.1, 1234.5678};
+        int mismatches = 0;
+        for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+            const int digits = int(rng.bounded(16u));
+            const qint64 units = qint64(rng.generate64() % quint64(std::pow(10.0, digits) + 1)) * (i % 2 ? 1 : -1);
+            const Value amount = Value::currency(units);
+            const Value rate = i % 3 == 0 ? Value::currency(qint64(rng.bounded(2000000u)) - 1000000)
+                                          : Value(rates[rng.bounded(quint32(std::size(rates)))]);
+            const auto same = [&](const char *what, const Value &ours, const Value &plain) {
+                if (ours != plain) {
+                    ++mismatches;
+                    qWarning("%s of %s and %s: %s, by the double %s", what, qPrintable(amount.debugString()),
+                             qPrintable(rate.debugString()), qPrintable(ours.debugString()),
+                             qPrintable(plain.debugString()));
+                }
+            };
+            const auto plain = [](double v) {
+                return std::fabs(v) > 922337203685477.0 ? Value() : Value::currencyFromDouble(v);
+            };
+            if (std::fabs(amount.number() * rate.number()) < 1e14)
+                same("product", applyBinary(ExprOp::Mul, amount, rate, c), plain(amount.number() * rate.number()));
+            if (rate.number() != 0 && std::fabs(amount.number() / rate.number()) < 1e14)
+                same("quotient", applyBinary(ExprOp::Div, amount, rate, c), plain(amount.number() / rate.number()));
+            const int places = int(rng.bounded(16u)) - 8;
+            m_vars.assign(QStringLiteral("yv"), amount);
+            m_vars.assign(QStringLiteral("pv"), Value(places));
+            same("ROUND", rounded.evaluate(c), Value::currencyFromDouble(roundHalfAway(amount.number(), places)));
+        }
+        QCOMPARE(mismatches, 0);
     }
 
     // Texts built at run time pass through by the thousand; a stored text in use all along keeps
