@@ -9,20 +9,22 @@
 
 namespace remit {
 
+Value::Value(Type type, bool null) : m_null(null), m_type(type)
+{
+    if (type == Type::Date)
+        m_bits = quint64(QDate().toJulianDay());
+    constructHeld();
+}
+
 Value Value::null(Type type)
 {
-    Value v;
-    v.m_type = type;
-    v.m_null = true;
-    return v;
+    return Value(type, true);
 }
 
 Value Value::currency(qint64 tenThousandths)
 {
-    Value v;
-    v.m_type = Type::Currency;
-    v.m_null = false;
-    v.m_currency = tenThousandths;
+    Value v(Type::Currency, false);
+    v.m_bits = quint64(tenThousandths);
     v.m_decimals = 4;
     return v;
 }
@@ -38,16 +40,14 @@ Value Value::currencyFromDouble(double amount)
 
 Value Value::memo(const QString &text)
 {
-    Value v(text);
-    v.m_type = Type::Memo;
+    Value v(Type::Memo, false);
+    v.m_text = text;
     return v;
 }
 
 Value Value::binary(const QByteArray &bytes)
 {
-    Value v;
-    v.m_type = Type::Binary;
-    v.m_null = false;
+    Value v(Type::Binary, false);
     v.m_bytes = bytes;
     return v;
 }
@@ -70,16 +70,16 @@ Value Value::empty(Type type)
 double Value::number() const
 {
     if (m_type == Type::Number)
-        return m_number;
+        return numberBits();
     if (m_type == Type::Currency)
-        return double(m_currency) / 10000.0;
+        return double(qint64(m_bits)) / 10000.0;
     return 0;
 }
 
 QDate Value::date() const
 {
     if (m_type == Type::Date)
-        return m_date;
+        return QDate::fromJulianDay(dayBits());
     if (m_type == Type::DateTime)
         return m_dateTime.date();
     return {};
@@ -89,8 +89,11 @@ QDateTime Value::dateTime() const
 {
     if (m_type == Type::DateTime)
         return m_dateTime;
-    if (m_type == Type::Date && m_date.isValid())
-        return m_date.startOfDay();
+    if (m_type == Type::Date) {
+        const QDate day = date();
+        if (day.isValid())
+            return day.startOfDay();
+    }
     return {};
 }
 
@@ -106,9 +109,9 @@ bool Value::isEmpty() const
                 return false;
         }
         return true;
-    case Type::Number: return m_number == 0;
-    case Type::Currency: return m_currency == 0;
-    case Type::Date: return !m_date.isValid();
+    case Type::Number: return numberBits() == 0;
+    case Type::Currency: return m_bits == 0;
+    case Type::Date: return !date().isValid();
     case Type::DateTime: return !m_dateTime.isValid();
     case Type::Logical: return !m_logical;
     case Type::Binary: return m_bytes.isEmpty();
@@ -125,9 +128,9 @@ bool Value::operator==(const Value &other) const
     switch (m_type) {
     case Type::Char:
     case Type::Memo: return m_text == other.m_text;
-    case Type::Number: return m_number == other.m_number;
-    case Type::Currency: return m_currency == other.m_currency;
-    case Type::Date: return m_date == other.m_date;
+    case Type::Number: return numberBits() == other.numberBits();
+    case Type::Currency: return m_bits == other.m_bits;
+    case Type::Date: return date() == other.date();
     case Type::DateTime: return m_dateTime == other.m_dateTime;
     case Type::Logical: return m_logical == other.m_logical;
     case Type::Binary: return m_bytes == other.m_bytes;
@@ -143,9 +146,9 @@ QString Value::debugString() const
     switch (m_type) {
     case Type::Char:
     case Type::Memo: return letter + QStringLiteral(":\"") + m_text + u'"';
-    case Type::Number: return letter + u':' + QString::number(m_number, 'g', 17);
-    case Type::Currency: return letter + u':' + QString::number(m_currency) + QStringLiteral("e-4");
-    case Type::Date: return letter + u':' + m_date.toString(QStringLiteral("dd.MM.yyyy"));
+    case Type::Number: return letter + u':' + QString::number(numberBits(), 'g', 17);
+    case Type::Currency: return letter + u':' + QString::number(qint64(m_bits)) + QStringLiteral("e-4");
+    case Type::Date: return letter + u':' + date().toString(QStringLiteral("dd.MM.yyyy"));
     case Type::DateTime: return letter + u':' + m_dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     case Type::Logical: return letter + (m_logical ? QStringLiteral(":.T.") : QStringLiteral(":.F."));
     case Type::Binary: return letter + u':' + QString::fromLatin1(m_bytes.toHex());

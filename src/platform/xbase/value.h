@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <bit>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace remit {
 
@@ -28,18 +31,63 @@ public:
         Binary = 'W', // binary memo: bytes never translated
     };
 
-    Value() = default; // .NULL.
-    Value(const QString &text) : m_type(Type::Char), m_null(false), m_text(text) {}
-    Value(QString &&text) : m_type(Type::Char), m_null(false), m_text(std::move(text)) {}
+    Value() noexcept {} // .NULL.
+    Value(const QString &text) : m_null(false), m_type(Type::Char) { new (&m_text) QString(text); }
+    Value(QString &&text) noexcept : m_null(false), m_type(Type::Char) { new (&m_text) QString(std::move(text)); }
     Value(const char *text) : Value(QString::fromUtf8(text)) {}
-    Value(double number, int decimals = -1)
-        : m_type(Type::Number), m_null(false), m_number(number), m_decimals(decimals)
+    Value(double number, int decimals = -1) noexcept
+        : m_null(false), m_type(Type::Number), m_decimals(decimals), m_bits(std::bit_cast<quint64>(number))
     {}
-    Value(int number) : Value(double(number), 0) {}
-    Value(qint64 number) : Value(double(number), 0) {}
-    Value(bool logical) : m_type(Type::Logical), m_null(false), m_logical(logical) {}
-    Value(const QDate &date) : m_type(Type::Date), m_null(false), m_date(date) {}
-    Value(const QDateTime &dateTime) : m_type(Type::DateTime), m_null(false), m_dateTime(dateTime) {}
+    Value(int number) noexcept : Value(double(number), 0) {}
+    Value(qint64 number) noexcept : Value(double(number), 0) {}
+    Value(bool logical) noexcept : m_logical(logical), m_null(false) {}
+    Value(const QDate &date) noexcept : m_null(false), m_type(Type::Date), m_bits(quint64(date.toJulianDay())) {}
+    Value(const QDateTime &dateTime) : m_null(false), m_type(Type::DateTime) { new (&m_dateTime) QDateTime(dateTime); }
+
+    Value(const Value &other)
+        : m_logical(other.m_logical), m_null(other.m_null), m_type(other.m_type), m_decimals(other.m_decimals),
+          m_bits(other.m_bits)
+    {
+        copyHeld(other);
+    }
+    Value(Value &&other) noexcept
+        : m_logical(other.m_logical), m_null(other.m_null), m_type(other.m_type), m_decimals(other.m_decimals),
+          m_bits(other.m_bits)
+    {
+        moveHeld(other);
+    }
+    Value &operator=(const Value &other)
+    {
+        if (this != &other) {
+            if (holds() == other.holds()) {
+                assignHeld(other);
+            } else {
+                destroyHeld();
+                m_type = other.m_type;
+                copyHeld(other);
+            }
+            m_type = other.m_type;
+            m_null = other.m_null;
+            m_logical = other.m_logical;
+            m_decimals = other.m_decimals;
+            m_bits = other.m_bits;
+        }
+        return *this;
+    }
+    Value &operator=(Value &&other) noexcept
+    {
+        if (this != &other) {
+            destroyHeld();
+            m_type = other.m_type;
+            m_null = other.m_null;
+            m_logical = other.m_logical;
+            m_decimals = other.m_decimals;
+            m_bits = other.m_bits;
+            moveHeld(other);
+        }
+        return *this;
+    }
+    ~Value() { destroyHeld(); }
 
     static Value null(Type type = Type::Logical);
     static Value currency(qint64 tenThousandths);
@@ -59,7 +107,7 @@ public:
     QString text() const { return isText() ? m_text : QString(); }
     double number() const;
     int decimals() const { return m_decimals; }
-    qint64 currencyUnits() const { return m_type == Type::Currency ? m_currency : 0; }
+    qint64 currencyUnits() const { return m_type == Type::Currency ? qint64(m_bits) : 0; }
     bool logical() const { return m_type == Type::Logical && m_logical; }
     QDate date() const;
     QDateTime dateTime() const;
@@ -76,16 +124,84 @@ public:
     QString debugString() const;
 
 private:
-    Type m_type = Type::Logical;
-    bool m_null = true;
+    // What the value holds beside its eight bytes of number, currency or day: a text, bytes or a
+    // date-time, by its type. Values are made and copied for every field read and every step of an
+    // expression, so they stay small: one word of flags, one of number, and the one held object.
+    enum class Held : char { Nothing, Text, Bytes, DateTime };
+    static constexpr Held heldBy(Type type)
+    {
+        switch (type) {
+        case Type::Char:
+        case Type::Memo: return Held::Text;
+        case Type::Binary: return Held::Bytes;
+        case Type::DateTime: return Held::DateTime;
+        default: return Held::Nothing;
+        }
+    }
+    Held holds() const { return heldBy(m_type); }
+    // An empty value of the type: what null() and empty() start from.
+    explicit Value(Type type, bool null);
+    void constructHeld()
+    {
+        switch (holds()) {
+        case Held::Text: new (&m_text) QString(); break;
+        case Held::Bytes: new (&m_bytes) QByteArray(); break;
+        case Held::DateTime: new (&m_dateTime) QDateTime(); break;
+        case Held::Nothing: break;
+        }
+    }
+    void copyHeld(const Value &other)
+    {
+        switch (holds()) {
+        case Held::Text: new (&m_text) QString(other.m_text); break;
+        case Held::Bytes: new (&m_bytes) QByteArray(other.m_bytes); break;
+        case Held::DateTime: new (&m_dateTime) QDateTime(other.m_dateTime); break;
+        case Held::Nothing: break;
+        }
+    }
+    void moveHeld(Value &other) noexcept
+    {
+        switch (holds()) {
+        case Held::Text: new (&m_text) QString(std::move(other.m_text)); break;
+        case Held::Bytes: new (&m_bytes) QByteArray(std::move(other.m_bytes)); break;
+        case Held::DateTime: new (&m_dateTime) QDateTime(std::move(other.m_dateTime)); break;
+        case Held::Nothing: break;
+        }
+    }
+    void assignHeld(const Value &other)
+    {
+        switch (holds()) {
+        case Held::Text: m_text = other.m_text; break;
+        case Held::Bytes: m_bytes = other.m_bytes; break;
+        case Held::DateTime: m_dateTime = other.m_dateTime; break;
+        case Held::Nothing: break;
+        }
+    }
+    void destroyHeld() noexcept
+    {
+        switch (holds()) {
+        case Held::Text: m_text.~QString(); break;
+        case Held::Bytes: m_bytes.~QByteArray(); break;
+        case Held::DateTime: m_dateTime.~QDateTime(); break;
+        case Held::Nothing: break;
+        }
+    }
+    double numberBits() const { return std::bit_cast<double>(m_bits); }
+    qint64 dayBits() const { return qint64(m_bits); }
+
     bool m_logical = false;
-    double m_number = 0;
+    bool m_null = true;
+    Type m_type = Type::Logical;
     int m_decimals = -1;
-    qint64 m_currency = 0;
-    QString m_text;
-    QByteArray m_bytes;
-    QDate m_date;
-    QDateTime m_dateTime;
+    quint64 m_bits = 0; // the number's bits, the currency's units or the date's Julian day
+    union {
+        // Zeros until a text, bytes or a date-time is made in their place, so no copy of a value
+        // that holds nothing ever reads bytes that were never written.
+        quint64 m_raw[3] = {};
+        QString m_text;
+        QByteArray m_bytes;
+        QDateTime m_dateTime;
+    };
 };
 
 // Rounds half away from zero on the value's shortest decimal representation, so 2.675 -> 2.68 and
