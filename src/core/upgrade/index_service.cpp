@@ -96,7 +96,7 @@ void refuse(const IndexServiceContext &context, const QString &text)
 
 } // namespace
 
-bool check_cdx(const IndexServiceContext &context, const QString &tablePath, int tagCount)
+bool check_cdx(const IndexServiceContext &context, const QString &tablePath, int tagCount, Table::IndexCheck depth)
 {
     std::unique_ptr<Table> table;
     try {
@@ -110,10 +110,9 @@ bool check_cdx(const IndexServiceContext &context, const QString &tablePath, int
             return false;
         if (table->recordCount() == 0)
             return true;
-        // The page check walks every page of the index file once, which costs a small part of a
-        // step-by-step walk of the first tag; together with the entry counts it finds every tag
-        // that misses records or holds too many.
-        return table->checkIndex().isEmpty();
+        // The entry counts of the directory find every tag that misses records or holds too many;
+        // the header's mark a writer that died in an update, its page count a file cut short.
+        return table->checkIndex(depth).isEmpty();
     } catch (const std::exception &) {
         return false;
     }

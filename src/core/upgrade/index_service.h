@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/xbase/table/table.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,11 +27,13 @@ struct IndexServiceContext {
 bool check_index(const IndexServiceContext &context);
 
 // Whether the index of one table counts as sound: it holds as many tags as expected, its first tag
-// exists, and its pages check out with one entry per record in every tag, deleted records
-// included. A table that cannot be opened for exclusive use counts as sound: another workstation
-// works with it, and the test waits for a login that has it alone. `tablePath` is native or written
-// the Windows way relative to the program directory.
-bool check_cdx(const IndexServiceContext &context, const QString &tablePath, int tagCount);
+// exists, every tag holds one entry per record, deleted records included, and its pages check out.
+// A table that cannot be opened for exclusive use counts as sound: another workstation works with
+// it, and the test waits for a login that has it alone. `tablePath` is native or written the
+// Windows way relative to the program directory. At login only the pages along each tag's edges
+// are read, so the test costs the same whatever the rows; `depth` Full walks every page.
+bool check_cdx(const IndexServiceContext &context, const QString &tablePath, int tagCount,
+               Table::IndexCheck depth = Table::IndexCheck::Edges);
 
 // Rebuilds the index of every table named in v16: all its tags and its index file go, then one tag
 // per v16 row in record order. Without `quiet` a table that cannot be had alone is reported, and

@@ -121,6 +121,8 @@ void TestIndexService::unsoundIndexRebuildsAll_data()
     QTest::newRow("first tag misses records") << "fewer";
     QTest::newRow("first tag holds too many") << "more";
     QTest::newRow("index file not ours") << "garbage";
+    QTest::newRow("index file cut short") << "cut";
+    QTest::newRow("writer died in an update") << "updating";
 }
 
 void TestIndexService::unsoundIndexRebuildsAll()
@@ -144,6 +146,12 @@ void TestIndexService::unsoundIndexRebuildsAll()
         t->setDeleted(3, true);
         t->pack();
         t.reset();
+        b.restore(v01, index);
+    } else if (damage == u"cut") {
+        QVERIFY(QFile::resize(v01, QFileInfo(v01).size() - 4096));
+    } else if (damage == u"updating") {
+        QByteArray index = b.bytesOf(v01);
+        index[24] = 1; // the mark an update sets before its first page and clears with the header
         b.restore(v01, index);
     } else {
         b.restore(v01, QByteArray(4096, 'x'));

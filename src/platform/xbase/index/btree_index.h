@@ -39,6 +39,7 @@ public:
     OrderPosition seekLast(const QString &tag, const QByteArray &key, bool *found) const override;
 
     QString verify() const override;
+    QString verifyEdges() const override;
 
 private:
     using Scope = btree::IndexPager::Scope;
@@ -76,6 +77,7 @@ private:
     void writeTree(btree::IndexTag &tag, const std::vector<Entry> &entries, std::vector<quint32> reuse);
 
     QString checkFile() const;
+    QString checkEdge(const btree::IndexTag &tag, bool last) const;
     QString checkNode(const btree::IndexTag &tag, quint32 number, int level, const std::optional<Bound> &low,
                       const std::optional<Bound> &high, std::vector<quint8> &seen,
                       std::vector<std::array<quint32, 4>> &leaves) const;

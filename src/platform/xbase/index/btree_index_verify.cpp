@@ -19,6 +19,51 @@ QString BtreeIndex::verify() const
     }
 }
 
+QString BtreeIndex::verifyEdges() const
+{
+    try {
+        Scope scope(*m_pager, Access::Read);
+        m_pager->reload();
+        const btree::IndexHeader &h = m_pager->header();
+        if (m_pager->fileSize() != qint64(h.pageCount) * btree::PageSize)
+            return QStringLiteral("the file size does not match its %1 pages").arg(h.pageCount);
+        for (const IndexTag &t : h.tags) {
+            for (const bool last : {false, true}) {
+                const QString problem = checkEdge(t, last);
+                if (!problem.isEmpty())
+                    return QStringLiteral("tag %1: %2").arg(t.name, problem);
+            }
+        }
+        return {};
+    } catch (const XbaseError &e) {
+        return e.message();
+    }
+}
+
+// The pages from the root down the first (or the last) child to a leaf, read past the cache.
+QString BtreeIndex::checkEdge(const IndexTag &tag, bool last) const
+{
+    quint32 number = tag.root;
+    for (int level = 1; level <= tag.height; ++level) {
+        QString why;
+        const std::optional<IndexPage> page = m_pager->readUncached(number, &why);
+        if (!page)
+            return why;
+        const bool leafLevel = level == tag.height;
+        if (page->owner() != tag.serial || page->kind() != (leafLevel ? PageKind::Leaf : PageKind::Branch))
+            return QStringLiteral("page %1 is not a page of the tag at level %2").arg(number).arg(level);
+        if (leafLevel) {
+            if ((last ? page->right() : page->left()) != 0)
+                return QStringLiteral("leaf %1 links past the end of the tag").arg(number);
+            if (page->count() == 0 && (tag.entries != 0 || tag.height != 1))
+                return QStringLiteral("leaf %1 is empty").arg(number);
+            return {};
+        }
+        number = page->child(last ? page->count() - 1 : -1);
+    }
+    return QStringLiteral("the tag has no levels");
+}
+
 QString BtreeIndex::checkFile() const
 {
     const btree::IndexHeader &h = m_pager->header();

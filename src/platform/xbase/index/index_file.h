@@ -71,6 +71,10 @@ public:
 
     // Walks every page of every tag: structure, key order, counts. Empty when sound, else what is wrong.
     virtual QString verify() const = 0;
+    // What can be checked without reading the whole file, at a cost that does not grow with the
+    // entries: the header read again, the file size against its page count, and in each tag the
+    // pages from the root down to its first and its last leaf. Empty when sound.
+    virtual QString verifyEdges() const = 0;
 };
 
 } // namespace remit

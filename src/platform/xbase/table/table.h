@@ -119,9 +119,12 @@ public:
     void reindex();
     bool hasIndexFile() const { return bool(m_index); }
     QString indexPath() const;
+    // How much of the index a check reads: every page, or only what does not grow with the rows
+    // (the header, the file size, the pages along each tag's edges; IndexFile::verifyEdges()).
+    enum class IndexCheck { Full, Edges };
     // Empty when the index is sound: its pages check out and every tag holds one entry per row,
     // deleted rows included. Otherwise what is wrong.
-    QString checkIndex() const;
+    QString checkIndex(IndexCheck depth = IndexCheck::Full) const;
 
     bool lockRecord(qint64 recno) override;
     bool lockFile() override;

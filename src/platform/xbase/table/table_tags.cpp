@@ -129,11 +129,11 @@ void Table::reindex()
     }
 }
 
-QString Table::checkIndex() const
+QString Table::checkIndex(IndexCheck depth) const
 {
     if (!m_index)
         return QStringLiteral("%1 has no index file").arg(m_name);
-    const QString pages = m_index->verify();
+    const QString pages = depth == IndexCheck::Full ? m_index->verify() : m_index->verifyEdges();
     if (!pages.isEmpty())
         return pages;
     const qint64 count = recordCount();
