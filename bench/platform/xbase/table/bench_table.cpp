@@ -1,8 +1,9 @@
 // Figures for tables: a million rows of 200 bytes with a tag on an integer key and one on a
-// 20-character text key. Appends (one by one as the program does them, and as a bulk load), a full
-// scan decoding three fields, warm random seeks, tag builds; and, measured in the same run, the
-// plain sequential write and read of as many bytes, so each figure is also a share of what the
-// disk and page cache allow.
+// 20-character text key: appends as a bulk load and one by one as the program does them, tag
+// builds, warm random seeks. Beside them, in the same run, shapelib on a table of its own row shape
+// (the types it has: C, N, D, L): the same rows appended one by one (ours shared, every lock taken
+// for every row, so another workstation sees each row at once) and a full scan decoding three
+// fields. The ratio is our rate over shapelib's: above 1 we are faster.
 //
 // bench_table [ROWS]    (1000000 when not given)
 
@@ -13,11 +14,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <shapefil.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using namespace remit;
 
@@ -69,32 +75,6 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Plain sequential I/O of `bytes` in 1 MB writes and reads, through the page cache like the table.
-std::pair<double, double> plainIo(const QString &path, qint64 bytes)
-{
-    const QByteArray block(1 << 20, 'x');
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    QElapsedTimer t;
-    t.start();
-    for (qint64 done = 0; done < bytes; done += block.size()) {
-        if (::write(fd, block.constData(), size_t(qMin<qint64>(block.size(), bytes - done))) < 0)
-            std::perror("write");
-    }
-    const double write = double(bytes) / seconds(t);
-    QByteArray in(1 << 20, '\0');
-    ::lseek(fd, 0, SEEK_SET);
-    t.restart();
-    qint64 sum = 0;
-    for (ssize_t n; (n = ::read(fd, in.data(), size_t(in.size()))) > 0;)
-        sum += in[0] + in[qsizetype(n) - 1];
-    const double read = double(bytes) / seconds(t);
-    ::close(fd);
-    QFile::remove(path);
-    if (sum == 42)
-        std::printf(" ");
-    return {write, read};
-}
-
 void line(const char *what, const QString &value, const QString &ratio = QString())
 {
     std::printf("%-46s %16s %14s\n", what, qPrintable(value), qPrintable(ratio));
@@ -105,9 +85,154 @@ QString rate(double perSecond, const char *unit)
     return QStringLiteral("%1 %2").arg(perSecond, 0, 'f', 0).arg(QLatin1String(unit));
 }
 
-QString share(double value, double limit)
+QString ratio(double ours, double theirs)
 {
-    return QStringLiteral("%1 of I/O").arg(value / limit, 0, 'f', 2);
+    return QStringLiteral("%1 x shapelib").arg(ours / theirs, 0, 'f', 2);
+}
+
+// The row shape shapelib can write: 1 + 10 + 20 + 60 + 15 + 8 + 1 + 75 = 190 bytes a record.
+Schema peerLayout()
+{
+    return Schema{Field::numeric("id", 10, 0),     Field::character("code", 20), Field::character("name", 60),
+                  Field::numeric("amount", 15, 2), Field::date("day"),           Field::logical("paid"),
+                  Field::character("note", 75)};
+}
+
+// One row of that shape, made once for both: our values, and the bytes shapelib is given.
+struct PeerRow {
+    Record values;
+    int id;
+    std::string code, name, day, note;
+    double amount;
+    bool paid;
+};
+
+std::vector<PeerRow> peerRows(qint64 count)
+{
+    QStringEncoder to1251("windows-1251");
+    std::vector<PeerRow> rows;
+    rows.reserve(size_t(count));
+    for (qint64 n = 1; n <= count; ++n) {
+        PeerRow r;
+        const QString name = QStringLiteral("Получатель перевода номер %1").arg(n);
+        const QDate day = QDate(2024, 1, 1).addDays(n % 366);
+        r.id = int(n);
+        r.code = codeOf(n).toStdString();
+        r.name = QByteArray(to1251.encode(name)).toStdString();
+        r.day = day.toString(QStringLiteral("yyyyMMdd")).toStdString();
+        r.note = QByteArray(to1251.encode(QStringLiteral("примечание"))).toStdString();
+        r.amount = double(n % 100000) / 100.0;
+        r.paid = n % 2 == 0;
+        r.values = Record{Value(r.id),
+                          Value(codeOf(n)),
+                          Value(name),
+                          Value(r.amount, 2),
+                          Value(day),
+                          Value(r.paid),
+                          Value(QStringLiteral("примечание"))};
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+DBFHandle peerCreate(const QString &path)
+{
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/201");
+    DBFAddField(h, "id", FTInteger, 10, 0);
+    DBFAddField(h, "code", FTString, 20, 0);
+    DBFAddField(h, "name", FTString, 60, 0);
+    DBFAddField(h, "amount", FTDouble, 15, 2);
+    DBFAddNativeFieldType(h, "day", 'D', 8, 0);
+    DBFAddField(h, "paid", FTLogical, 1, 0);
+    DBFAddField(h, "note", FTString, 75, 0);
+    return h;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and shapelib's on shapelib's row shape; false when the two tables disagree.
+bool peerFigures(const QTemporaryDir &dir, qint64 count)
+{
+    constexpr int Runs = 3;
+    const std::vector<PeerRow> input = peerRows(count);
+    const QString oursPath = dir.filePath("peer_ours.dbf");
+    const QString theirsPath = dir.filePath("peer_shapelib.dbf");
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < Runs; ++run) {
+        QFile::remove(oursPath);
+        QFile::remove(theirsPath);
+        Table::create(oursPath, peerLayout());
+        QElapsedTimer t;
+        t.start();
+        {
+            auto table = Table::open(oursPath, shared());
+            for (const PeerRow &r : input)
+                table->append(r.values);
+        }
+        ours.push_back(double(count) / seconds(t));
+        t.restart();
+        DBFHandle h = peerCreate(theirsPath);
+        for (int i = 0; i < int(input.size()); ++i) {
+            const PeerRow &r = input[size_t(i)];
+            DBFWriteIntegerAttribute(h, i, 0, r.id);
+            DBFWriteStringAttribute(h, i, 1, r.code.c_str());
+            DBFWriteStringAttribute(h, i, 2, r.name.c_str());
+            DBFWriteDoubleAttribute(h, i, 3, r.amount);
+            DBFWriteStringAttribute(h, i, 4, r.day.c_str());
+            DBFWriteLogicalAttribute(h, i, 5, r.paid ? 'T' : 'F');
+            DBFWriteStringAttribute(h, i, 6, r.note.c_str());
+        }
+        DBFClose(h);
+        theirs.push_back(double(count) / seconds(t));
+    }
+    const double appendOurs = median(ours), appendTheirs = median(theirs);
+    line("append, one by one, shared, no tags", rate(appendOurs, "rows/s"), ratio(appendOurs, appendTheirs));
+    line("  shapelib, one by one", rate(appendTheirs, "rows/s"));
+
+    // Full scans decoding the id, the code and the amount.
+    ours.clear();
+    theirs.clear();
+    double sumOurs = 0, sumTheirs = 0;
+    qint64 lengthOurs = 0, lengthTheirs = 0;
+    auto table = Table::open(oursPath, shared());
+    DBFHandle h = DBFOpen(QFile::encodeName(theirsPath).constData(), "rb");
+    for (int run = 0; run < 5; ++run) {
+        sumOurs = sumTheirs = 0;
+        lengthOurs = lengthTheirs = 0;
+        QElapsedTimer t;
+        t.start();
+        const qint64 n = table->recordCount();
+        for (qint64 r = 1; r <= n; ++r) {
+            sumOurs += table->value(r, 0).number();
+            lengthOurs += table->value(r, 1).text().size();
+            sumOurs += table->value(r, 3).number();
+        }
+        ours.push_back(double(n) / seconds(t));
+        t.restart();
+        const int m = DBFGetRecordCount(h);
+        for (int r = 0; r < m; ++r) {
+            sumTheirs += DBFReadIntegerAttribute(h, r, 0);
+            lengthTheirs += qint64(strlen(DBFReadStringAttribute(h, r, 1)));
+            sumTheirs += DBFReadDoubleAttribute(h, r, 3);
+        }
+        theirs.push_back(double(m) / seconds(t));
+    }
+    DBFClose(h);
+    const double scanOurs = median(ours), scanTheirs = median(theirs);
+    line("full scan, 3 fields decoded", rate(scanOurs, "rows/s"), ratio(scanOurs, scanTheirs));
+    line("  shapelib, full scan, 3 fields", rate(scanTheirs, "rows/s"));
+    std::printf("\n(%lld rows on shapelib's row shape, median of %d runs; ratio: our rate over shapelib's)\n",
+                static_cast<long long>(count), Runs);
+    if (std::abs(sumOurs - sumTheirs) > 1e-6 * sumTheirs || lengthOurs != lengthTheirs) {
+        std::printf("FAILED: the scans disagree (%.2f and %.2f, %lld and %lld)\n", sumOurs, sumTheirs,
+                    static_cast<long long>(lengthOurs), static_cast<long long>(lengthTheirs));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -129,14 +254,7 @@ int main(int argc, char **argv)
         return fieldKeyBinder(QLatin1String(field), s, "windows-1251");
     };
 
-    const qint64 recordBytes = 200;
-    const auto [writeRate, readRate] = plainIo(dir.filePath("plain.bin"), rows * recordBytes);
-
     std::printf("%-46s %16s %14s\n", "figure", "value", "ratio");
-    line("plain sequential write", rate(writeRate / recordBytes, "rows/s"),
-         QStringLiteral("%1 MB/s").arg(writeRate / 1e6, 0, 'f', 0));
-    line("plain sequential read", rate(readRate / recordBytes, "rows/s"),
-         QStringLiteral("%1 MB/s").arg(readRate / 1e6, 0, 'f', 0));
 
     QElapsedTimer t;
     {
@@ -147,7 +265,7 @@ int main(int argc, char **argv)
         for (qint64 n = 1; n <= rows; ++n)
             made += rowOf(n).size();
         const double r = double(made / 9) / seconds(t);
-        line("making the input rows alone", rate(r, "rows/s"), share(r * recordBytes, writeRate));
+        line("making the input rows alone", rate(r, "rows/s"));
     }
     {
         // A bulk load into a table whose two tags exist already (they are built at its end).
@@ -160,7 +278,7 @@ int main(int argc, char **argv)
             withTags->append(rowOf(n));
         bulk.finish();
         const double r = double(rows) / seconds(t);
-        line("append, bulk load, 2 tags", rate(r, "rows/s"), share(r * recordBytes, writeRate));
+        line("append, bulk load, 2 tags", rate(r, "rows/s"));
     }
     QFile::remove(bulkPath);
     QFile::remove(dir.filePath("bulk.cdx"));
@@ -175,7 +293,7 @@ int main(int argc, char **argv)
             plain->append(rowOf(n));
         bulk.finish();
         const double r = double(rows) / seconds(t);
-        line("append, bulk load, no tags", rate(r, "rows/s"), share(r * recordBytes, writeRate));
+        line("append, bulk load, no tags", rate(r, "rows/s"));
         t.restart();
         plain->addTag("id", keyFor(plain->schema(), "id"));
         line("index build, integer key", QStringLiteral("%1 s").arg(seconds(t), 0, 'f', 2));
@@ -195,22 +313,9 @@ int main(int argc, char **argv)
         for (qint64 n = 1; n <= single; ++n)
             s->append(rowOf(n));
         const double r = double(single) / seconds(t);
-        line("append, one by one, shared, 2 tags", rate(r, "rows/s"), share(r * recordBytes, writeRate));
+        line("append, one by one, shared, 2 tags", rate(r, "rows/s"));
     }
     auto table = Table::open(mainPath, shared());
-
-    // Full scan decoding three fields, in a shared open.
-    t.restart();
-    double total = 0;
-    qint64 textLength = 0;
-    const qint64 count = table->recordCount();
-    for (qint64 r = 1; r <= count; ++r) {
-        total += table->value(r, 0).number();
-        textLength += table->value(r, 1).text().size();
-        total += table->value(r, 3).number();
-    }
-    const double scanRate = double(count) / seconds(t);
-    line("full scan, 3 fields decoded", rate(scanRate, "rows/s"), share(scanRate * recordBytes, readRate));
 
     QRandomGenerator rng(7);
     const int seeks = 200000;
@@ -236,7 +341,6 @@ int main(int argc, char **argv)
              QStringLiteral("%1 us").arg(us, 0, 'f', 2),
              hits == seeks ? QString() : QStringLiteral("MISSES %1").arg(seeks - hits));
     }
-    if (textLength == 0 || total < 0)
-        return 1;
-    return 0;
+    table.reset();
+    return peerFigures(dir, single) ? 0 : 1;
 }

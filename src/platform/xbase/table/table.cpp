@@ -255,7 +255,8 @@ const char *Table::mapped(qint64 offset, qint64 length) const
         qint64 want = qMax(end, m_knownSize);
         want += want / 2 + (qint64(1) << 20);
         want = (want + page - 1) / page * page;
-        void *map = mmap(nullptr, size_t(want), PROT_READ, MAP_SHARED, m_fd, 0);
+        // Writable where the table is: the header of every change goes through the mapping.
+        void *map = mmap(nullptr, size_t(want), m_readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
         if (map == MAP_FAILED)
             throw XbaseError(XbaseError::AccessDenied,
                              QStringLiteral("Cannot read %1: %2.").arg(m_path, systemError()));

@@ -226,7 +226,8 @@ private:
     qint64 m_lockedRecord = 0;
     bool m_fileLocked = false;
     std::unique_ptr<Bulk> m_bulk;
-    Record m_appendRow; // the row an append is fitting and writing
+    Record m_appendRow;              // the row an append is fitting and writing
+    std::vector<char> m_appendBytes; // its bytes and the end mark
 };
 
 } // namespace remit

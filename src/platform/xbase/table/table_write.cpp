@@ -64,7 +64,10 @@ void Table::writeBytes(const void *data, qint64 size, qint64 offset) const
     m_knownSize = qMax(m_knownSize, offset);
 }
 
-// Writes the date of the change, the record count and the next automatic numbers in one go.
+// Writes the next automatic numbers, the date of the change and the record count. They go through
+// the shared mapping of the file, the very page every open of it reads, so a change costs no call
+// into the system for its header; the count is stored last, in one aligned store, so a reader that
+// sees it sees the row it counts.
 void Table::writeHeader(quint32 count)
 {
     int end = 8;
@@ -72,24 +75,21 @@ void Table::writeHeader(quint32 count)
         if (m_header.schema.at(i).isAutoinc())
             end = m_header.descriptorOffset(i) + 24;
     }
-    QByteArray bytes(mapped(0, end), end);
-    auto *p = reinterpret_cast<uchar *>(bytes.data());
+    auto *p = reinterpret_cast<uchar *>(const_cast<char *>(mapped(0, end)));
+    for (int i = 0; i < m_header.schema.count(); ++i) {
+        if (m_header.schema.at(i).isAutoinc())
+            qToLittleEndian<qint32>(m_header.schema.at(i).autoincNext, p + m_header.descriptorOffset(i) + 19);
+    }
     // The local date costs a time-zone look-up; a minute old is fresh enough for the header.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!m_today.isValid() || now - m_todayTakenAt > 60000) {
         m_today = QDate::currentDate();
         m_todayTakenAt = now;
     }
-    const QDate today = m_today;
-    p[1] = uchar(today.year() - 1900);
-    p[2] = uchar(today.month());
-    p[3] = uchar(today.day());
+    p[1] = uchar(m_today.year() - 1900);
+    p[2] = uchar(m_today.month());
+    p[3] = uchar(m_today.day());
     qToLittleEndian<quint32>(count, p + 4);
-    for (int i = 0; i < m_header.schema.count(); ++i) {
-        if (m_header.schema.at(i).isAutoinc())
-            qToLittleEndian<qint32>(m_header.schema.at(i).autoincNext, p + m_header.descriptorOffset(i) + 19);
-    }
-    writeBytes(bytes.constData() + 1, end - 1, 1);
     m_header.recordCount = count;
 }
 
@@ -121,6 +121,8 @@ void Table::fitInto(Record &out, const Record &values, bool appending) const
         // An appended row gets its automatic numbers from the table, whatever the caller put there.
         if (i >= values.size() || (appending && f.isAutoinc()))
             out[i] = blankOf(f);
+        else if (appending && f.type == 'C' && values.at(i).type() == Value::Type::Char && !values.at(i).isNull())
+            out[i] = values.at(i); // the encoding cuts and pads it; keyInput() does for the keys
         else
             out[i] = fitToField(f, values.at(i));
     }
@@ -140,6 +142,11 @@ Record Table::keyInput(const Record &row, bool deleted) const
     Record input = row;
     for (int i = 0; i < input.size(); ++i) {
         const Field &f = m_header.schema.at(i);
+        if (f.type == 'C' && input.at(i).isText() && !input.at(i).isNull() && input.at(i).text().size() != f.width) {
+            QString text = input.at(i).text();
+            text.resize(f.width, u' '); // as the field holds it
+            input[i] = Value(std::move(text));
+        }
         if (!f.binary && input.at(i).isText() && !input.at(i).isNull()) {
             const QString text = input.at(i).text();
             const QString stored = m_codePage->decode(m_codePage->encode(text));
@@ -256,17 +263,19 @@ qint64 Table::append(const Record &values)
             flushBulk(false);
         return recno;
     }
-    QByteArray record = m_blank;
+    // The row and its end mark in one buffer kept from append to append.
+    std::vector<char> &record = m_appendBytes;
+    record.assign(m_blank.constData(), m_blank.constData() + m_blank.size());
+    record.push_back(EndOfData);
     const quint32 count = committedCount();
     assignAutoinc(row, true);
     for (int i = 0; i < row.size(); ++i)
         m_codec->encode(record.data(), i, row.at(i));
-    const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(record.constData(), &row);
+    const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(record.data(), &row);
     const qint64 recno = qint64(count) + 1;
     checkKeys(keys, recno);
     // The row and the end mark first, the count after: until the count says so, the row is not there.
-    record.append(EndOfData);
-    writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
+    writeBytes(record.data(), qint64(record.size()), m_header.recordOffset(recno));
     writeHeader(quint32(recno));
     try {
         insertKeys(keys, recno);
