@@ -1,6 +1,9 @@
-// What packing and extracting a base folder costs against Info-ZIP's zip -9 / unzip, and packing
-// one file against gzip -9, in the same run on the same files. The folder (about 100 MB of tables
-// and memo files) is generated in a temporary folder first. Ratios above 1 mean we are slower.
+// What packing and extracting a base folder costs against Info-ZIP's zip -9 / unzip, extracting
+// the 48 small tables of a database archive against unzip, and packing one file against gzip -9,
+// in the same run on the same files. The folder (about 100 MB of tables and memo files) is
+// generated in a temporary folder first. Ratios above 1 mean we are slower. Our extraction puts
+// each member in place only once it is whole and on the disk; unzip writes in place and syncs
+// nothing, so its figure is the floor.
 #include "core/archive/gzip_pack.h"
 #include "core/archive/zipper.h"
 
@@ -21,7 +24,7 @@ using namespace remit;
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // Rows of a table: fixed-width records of names, codes, sums and dates in code page 1251, as the
 // transfer and reference tables hold them.
@@ -165,6 +168,34 @@ int main()
         return runTool(QStringLiteral("unzip"), {"-q", "-o", theirZip, "-d", theirOut}, tmp.path());
     });
     row("extract folder (unzip)", unpackOurs, unpackTheirs, total, total);
+
+    // A database archive: the small reference tables, 2 to 120 KB each.
+    const QString small = tmp.filePath("SMALL");
+    QDir().mkpath(small);
+    qint64 smallTotal = 0;
+    for (int i = 0; i < 48; ++i) {
+        const QByteArray t = tableBytes(2000 + (i * 7919) % 118000, 500 + i);
+        writeFile(QStringLiteral("%1/v%2.dbf").arg(small).arg(i, 2, 10, QLatin1Char('0')), t);
+        smallTotal += t.size();
+    }
+    const QString ourSmall = tmp.filePath("small-ours.zip");
+    const QString theirSmall = tmp.filePath("small-theirs.zip");
+    {
+        Zipper zipper(ourSmall);
+        zipper.aoPathes.AddNewPathMask(small + u'/', QStringLiteral("*"));
+        zipper.DirMain = small + u'/';
+        zipper.CreateNewZip(QString(), QString(), false, true);
+    }
+    runTool(QStringLiteral("zip"), {"-9", "-r", "-q", theirSmall, "."}, small);
+    const qint64 smallOurs = medianNs([&] {
+        Zipper zipper(ourSmall);
+        return zipper.ExtractFiles(QString(), tmp.filePath("small-out-ours") + u'/');
+    });
+    const qint64 smallTheirs = medianNs([&] {
+        return runTool(QStringLiteral("unzip"), {"-q", "-o", theirSmall, "-d", tmp.filePath("small-out-theirs")},
+                       tmp.path());
+    });
+    row("extract 48 small (unzip)", smallOurs, smallTheirs, smallTotal, smallTotal);
 
     const QString source = base + QStringLiteral("/v20.dbf");
     const qint64 gzOurs = medianNs([&] { return PackGZ(source, tmp.filePath("ours.gz"), "wb9"); });

@@ -66,6 +66,12 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
     const QString caption = QStringLiteral("Извлечение данных ... ");
     std::unique_ptr<Progress> progress =
         m_prompter ? m_prompter->progress(caption, qMax<qint64>(aoPathes.nTotalUnCompSize, 1), true) : nullptr;
+    // Members are written in full, then put in place a batch at a time, so a batch of small tables
+    // waits for the disk once; a batch is bounded so its open files and unwritten data stay few.
+    constexpr size_t BatchFiles = 64;
+    constexpr qint64 BatchBytes = qint64(64) << 20;
+    std::vector<std::unique_ptr<NoFollowFile>> staged;
+    qint64 stagedBytes = 0;
     qint64 done = 0;
     bool ok = true;
     for (int i = 1; ok && i <= aoPathes.nListALen(); ++i) {
@@ -80,11 +86,19 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
             progress->setValue(done);
             progress->setText(caption + e.PackElementName);
         }
-        ok = ExtractFile(QString(), i, target);
+        ok = stageFile(i, target, staged);
+        stagedBytes += e.UncompSize;
+        if (ok && (staged.size() >= BatchFiles || stagedBytes >= BatchBytes)) {
+            ok = placeAll(staged);
+            stagedBytes = 0;
+        }
         done += e.UncompSize;
         if (progress)
             progress->setValue(done);
     }
+    // What was extracted whole before a failure or a cancel stays, as it would one by one.
+    if (!placeAll(staged))
+        ok = false;
     CloseZip();
     return ok;
 }
@@ -95,6 +109,12 @@ bool Zipper::ExtractFile(const QString &fileName, int number, const QString &tar
         number = aoPathes.FileExist(fileName);
     if (number < 1 || number > aoPathes.nListALen())
         return fail(QStringLiteral("%1 holds no member %2").arg(cArcFileName, fileName));
+    std::vector<std::unique_ptr<NoFollowFile>> staged;
+    return stageFile(number, targetFolder, staged) && placeAll(staged);
+}
+
+bool Zipper::stageFile(int number, const QString &targetFolder, std::vector<std::unique_ptr<NoFollowFile>> &staged)
+{
     if (!QFileInfo(cArcFileName).isFile()) {
         showError(QStringLiteral("Указанный архив (%1) не найден!").arg(QDir::toNativeSeparators(cArcFileName)));
         return false;
@@ -111,34 +131,67 @@ bool Zipper::ExtractFile(const QString &fileName, int number, const QString &tar
     const QString root = QDir::cleanPath(QDir(withSlash(targetFolder)).absolutePath());
     if (!QDir().mkpath(root))
         return fail(QStringLiteral("cannot create %1").arg(root));
-    return extractTo(entry, root, path.mid(root.size() + 1));
+    const QString relative = path.mid(root.size() + 1);
+    std::unique_ptr<NoFollowFile> file = stageMember(entry, root, relative);
+    if (!file)
+        return false;
+    // A later member of the same name replaces the earlier one, as it would extracted one by one.
+    for (auto &other : staged) {
+        if (other && other->root() == root && other->relative() == relative)
+            other.reset();
+    }
+    staged.push_back(std::move(file));
+    return true;
 }
 
-bool Zipper::extractTo(const PackElementInfo &entry, const QString &root, const QString &relative)
+bool Zipper::placeAll(std::vector<std::unique_ptr<NoFollowFile>> &staged)
+{
+    for (auto &file : staged) {
+        if (file)
+            file->startSync();
+    }
+    bool ok = true;
+    for (auto &file : staged) {
+        if (file && !file->commit())
+            ok = fail(file->errorString());
+    }
+    staged.clear();
+    return ok;
+}
+
+std::unique_ptr<NoFollowFile> Zipper::stageMember(const PackElementInfo &entry, const QString &root,
+                                                  const QString &relative)
 {
     const QString member = entry.PackElementPath + entry.PackElementName;
     // Deflated (our own members) or stored (other archivers store small files so); encrypted
     // members cannot be read.
-    if ((entry.CompMethod != 8 && entry.CompMethod != 0) || (entry.BitFlags & 1))
-        return fail(QStringLiteral("%1: packed in a way this program does not read").arg(member));
-    const qint64 data = dataOffset(entry);
-    if (data < 0 || !m_file.seek(data))
-        return fail(QStringLiteral("%1: its header in the archive is damaged").arg(member));
-    // Written beside the target and renamed over it only once CRC and size agree with the
-    // record: a damaged member leaves no partial file behind. No link below the target folder is
-    // followed on the way.
-    NoFollowFile out(root, relative);
-    if (!out.open())
-        return fail(out.errorString());
-    const bool ok = entry.CompMethod == 8 ? inflateMember(entry, out.device()) : copyMember(entry, out.device());
-    if (!ok) {
-        const QString why = out.device().error() != QFileDevice::NoError
-            ? QStringLiteral("cannot write %1/%2: %3").arg(root, relative, out.device().errorString())
-            : QStringLiteral("%1 is damaged: its data do not agree with its record").arg(member);
-        out.cancelWriting();
-        return fail(why);
+    if ((entry.CompMethod != 8 && entry.CompMethod != 0) || (entry.BitFlags & 1)) {
+        fail(QStringLiteral("%1: packed in a way this program does not read").arg(member));
+        return nullptr;
     }
-    return out.commit() || fail(out.errorString());
+    const qint64 data = dataOffset(entry);
+    if (data < 0 || !m_file.seek(data)) {
+        fail(QStringLiteral("%1: its header in the archive is damaged").arg(member));
+        return nullptr;
+    }
+    // Written beside the target and put in place only once CRC and size agree with the record
+    // (placeAll): a damaged member leaves no partial file behind. No link below the target folder
+    // is followed on the way.
+    auto out = std::make_unique<NoFollowFile>(root, relative);
+    if (!out->open()) {
+        fail(out->errorString());
+        return nullptr;
+    }
+    const bool ok = entry.CompMethod == 8 ? inflateMember(entry, out->device()) : copyMember(entry, out->device());
+    if (!ok) {
+        const QString why = out->device().error() != QFileDevice::NoError
+            ? QStringLiteral("cannot write %1/%2: %3").arg(root, relative, out->device().errorString())
+            : QStringLiteral("%1 is damaged: its data do not agree with its record").arg(member);
+        out->cancelWriting();
+        fail(why);
+        return nullptr;
+    }
+    return out;
 }
 
 bool Zipper::copyMember(const PackElementInfo &entry, QFileDevice &out)

@@ -95,6 +95,12 @@ bool NoFollowFile::open()
     }
 }
 
+void NoFollowFile::startSync()
+{
+    if (m_file.isOpen() && m_file.flush())
+        ::sync_file_range(m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool NoFollowFile::commit()
 {
     if (m_temp.isEmpty() || !m_file.isOpen())

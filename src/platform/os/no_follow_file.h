@@ -22,7 +22,13 @@ public:
     // Makes the missing folders and opens the fresh file; false with errorString() otherwise.
     bool open();
     QFile &device() { return m_file; }
-    // Puts the written content in place of the name; false (and nothing replaced) on failure.
+    const QString &root() const { return m_root; }
+    const QString &relative() const { return m_relative; }
+    // Starts writing the content out to the disk without waiting. Files written one after another
+    // and then all started before any is committed wait for the disk once, not once each.
+    void startSync();
+    // Puts the written content in place of the name, on the disk first; false (and nothing
+    // replaced) on failure.
     bool commit();
     // Drops what was written.
     void cancelWriting();
