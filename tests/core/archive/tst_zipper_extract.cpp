@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <unistd.h>
@@ -134,6 +135,7 @@ private slots:
     void damagedMemberLeavesNothing_data();
     void damagedMemberLeavesNothing();
     void cancelKeepsWhatWasExtracted();
+    void killedExtractionLeavesWholeFilesOnly();
     void openingFindsTheEndRecord();
     void excludeAndUpdate();
     void overlappingMembersAreRefused_data();
@@ -262,6 +264,34 @@ void TstZipperExtract::cancelKeepsWhatWasExtracted()
     QVERIFY(!zipper.isOpen());
     QCOMPARE(prompter.shown().first().text, QString("Извлечение данных ... "));
     QCOMPARE(prompter.shown()[1].text, QString("Извлечение данных ... one.txt"));
+}
+
+void TstZipperExtract::killedExtractionLeavesWholeFilesOnly()
+{
+    // An extraction killed wherever it stands: each file under a member's name is the whole member.
+    const QString tool = qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/zipper");
+    if (!QFile::exists(tool))
+        QSKIP("the zipper tool is not built");
+    QTemporaryDir dir;
+    for (int i = 0; i < 80; ++i)
+        writeAll(dir.filePath(QStringLiteral("base/t%1.dbf").arg(i, 2, 10, QLatin1Char('0'))),
+                 sampleBytes(300000, 100 + i));
+    QCOMPARE(run(tool, {"pack", dir.filePath("db"), dir.filePath("base"), "*.dbf"}).code, 0);
+    int cut = 0;
+    for (int round = 0; round < 6; ++round) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(round));
+        QProcess extract;
+        extract.start(tool, {"extract", dir.filePath("db.zip"), out});
+        QVERIFY(extract.waitForStarted());
+        QThread::msleep(ulong(10 + round * 25));
+        extract.kill();
+        QVERIFY(extract.waitForFinished());
+        const QStringList files = filesUnder(out);
+        cut += files.size() < 80;
+        for (const QString &name : files)
+            QVERIFY2(readAll(out + u'/' + name) == readAll(dir.filePath("base/") + name), qPrintable(name));
+    }
+    qInfo("%d of 6 extractions were cut short", cut);
 }
 
 void TstZipperExtract::openingFindsTheEndRecord()
