@@ -142,7 +142,7 @@ private:
         if (isIdentStart(c)) {
             while (m_at < m_text.size() && isIdentPart(m_text[m_at]))
                 ++m_at;
-            const QString word = m_text.mid(start, m_at - start);
+            const QStringView word = QStringView(m_text).mid(start, m_at - start);
             // Keywords are words only where a name could not stand for a member.
             const bool afterMember =
                 !m_tokens.empty() && (m_tokens.back().kind == Kind::Dot || m_tokens.back().kind == Kind::Arrow);
@@ -157,7 +157,8 @@ private:
                 else if (word.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
                     kind = Kind::Null;
             }
-            push(kind, start, word);
+            // A keyword's token needs no text, like the dotted ones.
+            push(kind, start, kind == Kind::Ident ? word.toString() : QString());
             return;
         }
         switch (c.unicode()) {

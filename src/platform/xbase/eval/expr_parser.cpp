@@ -36,6 +36,26 @@ ExprNodePtr makeUnary(ExprOp op, int pos, ExprNodePtr operand)
     return node;
 }
 
+// Names are kept upper-cased. Nearly all are ASCII, which needs none of the Unicode tables.
+QString upperName(const QString &name)
+{
+    bool lower = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return name.toUpper();
+        lower = lower || (c >= u'a' && c <= u'z');
+    }
+    if (!lower)
+        return name;
+    QString upper(name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(upper.data());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        out[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
+    return upper;
+}
+
 QString describe(const ExprToken &t)
 {
     switch (t.kind) {
@@ -109,7 +129,7 @@ void ExprParser::failUnexpected(const ExprToken &at) const
 
 QString ExprParser::expectName(const char *what)
 {
-    return expect(Kind::Ident, what).text.toUpper();
+    return upperName(expect(Kind::Ident, what).text);
 }
 
 ExprNodePtr ExprParser::parseAll()
@@ -323,7 +343,7 @@ ExprNodePtr ExprParser::parsePrimary()
 ExprNodePtr ExprParser::parseName()
 {
     const ExprToken &t = next();
-    const QString name = t.text.toUpper();
+    const QString name = upperName(t.text);
 
     if (name == QLatin1String("CAST") && peek().kind == Kind::LParen) {
         next();
@@ -361,7 +381,7 @@ ExprNodePtr ExprParser::parseName()
     }
     if (peek().kind == Kind::Dot && peek(1).kind == Kind::Ident && peek(2).kind != Kind::LParen) {
         next();
-        const QString member = next().text.toUpper();
+        const QString member = upperName(next().text);
         if (name == QLatin1String("M")) {
             if (peek().kind == Kind::LBracket) {
                 next();

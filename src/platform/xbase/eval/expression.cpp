@@ -52,16 +52,16 @@ struct Cache {
     std::list<Entry> insert(const QString &text, std::shared_ptr<const Expression::Compiled> compiled)
     {
         std::list<Entry> dropped;
-        if (const auto it = entries.constFind(text); it != entries.cend()) {
-            dropped.splice(dropped.end(), recent, *it);
-            entries.erase(it);
-        }
-        while (entries.size() >= limits::MaxCompiledTexts && !recent.empty()) {
+        recent.emplace_front(text, std::move(compiled));
+        const qsizetype before = entries.size();
+        auto &slot = entries[text];
+        if (entries.size() == before) // another thread compiled the same text meanwhile
+            dropped.splice(dropped.end(), recent, slot);
+        slot = recent.begin();
+        while (entries.size() > limits::MaxCompiledTexts) {
             entries.remove(recent.back().first);
             dropped.splice(dropped.end(), recent, std::prev(recent.end()));
         }
-        recent.emplace_front(text, std::move(compiled));
-        entries.insert(text, recent.begin());
         return dropped;
     }
     void clear()
