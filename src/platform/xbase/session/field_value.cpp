@@ -52,7 +52,13 @@ Value fitNumber(const Field &field, const Value &value)
     default: {
         // N and F hold the number as text of the field's width: it must fit there.
         const double rounded = roundHalfAway(number, field.decimals);
-        if (fixedLength(rounded, field.decimals) > field.width)
+        // Below 10^digits the text has at most that many digits before the point, beside a sign:
+        // it fits without being written out. Only a number near the width's limit is measured.
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                            1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+        const int digits = field.width - (field.decimals > 0 ? field.decimals + 1 : 0) - 1;
+        const bool fits = digits >= 1 && digits <= 20 && std::fabs(rounded) < powers[digits];
+        if (!fits && fixedLength(rounded, field.decimals) > field.width)
             overflow(field);
         return Value(rounded, field.decimals);
     }
