@@ -75,8 +75,16 @@ bool NoFollowFile::open()
     if (::fstatat(m_dir, nativeName(m_name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
         && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)))
         return fail(QStringLiteral("%1/%2 is a link or a folder").arg(m_root, m_relative), 0);
+    // Unnamed until it is whole where the file system allows: nothing is left behind if the process
+    // dies, and a file with no name yet needs no folder written out when it is synced.
+    if (const int fd = ::openat(m_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
+        if (m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        return fail(QStringLiteral("cannot write %1/%2").arg(m_root, m_relative), 0);
+    }
     for (int attempt = 0;; ++attempt) {
-        m_temp = u'.' + m_name + u'.' + QString::number(QRandomGenerator::global()->generate(), 16);
+        m_temp = tempName();
         const int fd =
             ::openat(m_dir, nativeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -103,11 +111,25 @@ void NoFollowFile::startSync()
 
 bool NoFollowFile::commit()
 {
-    if (m_temp.isEmpty() || !m_file.isOpen())
+    if (!m_file.isOpen())
         return fail(QStringLiteral("%1/%2 is not open").arg(m_root, m_relative), 0);
     // On disk before the rename, so a crash leaves the old file or the whole new one.
     const bool flushed = m_file.flush() && ::fdatasync(m_file.handle()) == 0;
     const int syncError = flushed ? 0 : errno;
+    if (flushed && m_temp.isEmpty()) {
+        // An unnamed file gets a name of its own beside the target first, then takes its place.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.handle());
+        for (int attempt = 0; m_temp.isEmpty(); ++attempt) {
+            const QString name = tempName();
+            if (::linkat(AT_FDCWD, self.constData(), m_dir, nativeName(name).constData(), AT_SYMLINK_FOLLOW) == 0) {
+                m_temp = name;
+            } else if (errno != EEXIST || attempt > 20) {
+                const int error = errno;
+                cancelWriting();
+                return fail(QStringLiteral("cannot write %1/%2").arg(m_root, m_relative), error);
+            }
+        }
+    }
     m_file.close();
     if (!flushed) {
         cancelWriting();
@@ -123,6 +145,11 @@ bool NoFollowFile::commit()
     ::close(m_dir);
     m_dir = -1;
     return true;
+}
+
+QString NoFollowFile::tempName() const
+{
+    return u'.' + m_name + u'.' + QString::number(QRandomGenerator::global()->generate(), 16);
 }
 
 void NoFollowFile::cancelWriting()

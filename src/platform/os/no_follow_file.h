@@ -7,7 +7,8 @@ namespace remit {
 
 // A file written below a folder without following any link on the way: every folder of the
 // relative path is opened (or made) one by one, refusing a link, and the new content goes into a
-// fresh file beside the name that replaces the old file only at commit(). So a package cannot
+// fresh file beside the name (unnamed until then where the file system allows) that replaces the
+// old file only at commit(). So a package cannot
 // steer a write outside the folder through a link planted in it earlier, and a failure leaves an
 // older file of that name as it was.
 //
@@ -40,11 +41,12 @@ public:
 
 private:
     bool fail(const QString &what, int error);
+    QString tempName() const;
 
     QString m_root;
     QString m_relative;
     QString m_name;
-    QString m_temp;
+    QString m_temp; // the file's name while written; empty while it has none
     int m_dir = -1;
     QFile m_file;
     QString m_error;
