@@ -2,148 +2,37 @@
 // the recount and the import check print, and how they end.
 
 #include "core/schema/schema_catalog.h"
-#include "platform/xbase/eval/expr_binding.h"
+#include "installation.h"
 #include "platform/xbase/table/table.h"
 
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace remit;
 
-namespace {
-
-struct Run {
-    int code = -1;
-    QList<QJsonObject> lines;
-    QStringList raw; // the lines as printed, keys in their order, without the blanks between items
-    QString err;
-};
-
-} // namespace
-
 class TestTransfersCommands : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    test::Installation inst;
     QString base;
     QDate today;
     double list = 0, toPerson = 0, withDelivery = 0, other = 0;
 
-    Run remitctl(const QStringList &args, bool withUser = true)
-    {
-        QStringList all = {"--base", base, "--now", today.toString(Qt::ISODate) + "T10:00:00"};
-        if (withUser)
-            all << "--user"
-                << "admin";
-        QProcess p;
-        p.start(qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/remitctl"), all + args);
-        p.waitForFinished(120000);
-        Run r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-            if (line.trimmed().isEmpty())
-                continue;
-            r.lines << QJsonDocument::fromJson(line).object();
-            r.raw << QString::fromUtf8(line)
-                         .replace(QStringLiteral("\": "), QStringLiteral("\":"))
-                         .replace(QStringLiteral(", \""), QStringLiteral(",\""));
-        }
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    std::unique_ptr<Table> open(const QString &name)
-    {
-        TableOptions shared;
-        shared.mode = OpenMode::Shared;
-        shared.keyBinder = expressionKeyBinder;
-        return Table::open(base + QStringLiteral("/BASE/") + name + QStringLiteral(".dbf"), shared);
-    }
-    double add(const QString &table, const QMap<QString, Value> &values)
-    {
-        auto t = open(table);
-        Record r;
-        for (const Field &f : t->schema())
-            r << (f.nullable ? Value::null(f.valueType()) : Value::empty(f.valueType()));
-        for (auto it = values.begin(); it != values.end(); ++it)
-            r[t->schema().indexOf(it.key())] = it.value();
-        return t->read(t->append(r)).at(0).number();
-    }
-    double addTransfer(double toList, int number, const QString &flags, double amount, double fee, double services,
-                       double vat, double address)
-    {
-        const double key = add("v21_",
-                               {{"v21__02", Value(toList)},
-                                {"v21__03", Value(QDateTime(today, QTime(9, 0)))},
-                                {"v21__04", Value(number)},
-                                {"v21__06", Value(address)},
-                                {"v21__07", Value(flags)},
-                                {"v21__08", Value(1)},
-                                {"v21__09", Value(1)},
-                                {"v21__99", Value(1)}});
-        for (const auto &[code, value] : {std::pair{0, amount}, {1, fee}, {2, services}, {99999, vat}}) {
-            if (code == 0 || value != 0)
-                add("v25_",
-                    {{"v25__01", Value(key)},
-                     {"v25__02", Value(code)},
-                     {"v25__04", Value::currencyFromDouble(value)},
-                     {"v25__05", Value::currencyFromDouble(value)}});
-        }
-        return key;
-    }
+    test::Run remitctl(const QStringList &args, bool withUser = true) { return inst.remitctl(args, withUser); }
 
 private slots:
     void initTestCase()
     {
-        base = dir.filePath("inst");
-        today = QDate::currentDate();
-        QProcess mk;
-        mk.start(qEnvironmentVariable("REMIT_BIN_DIR") + QStringLiteral("/mkinstall"),
-                 {base, "--admin-password", "demo-password-1"});
-        QVERIFY(mk.waitForFinished(120000));
-        QCOMPARE(mk.exitCode(), 0);
-        // A person in Minsk, and a working list of the administrator over the seeded organisation 1
-        // and its national-currency account 1.
-        const double person = add("v24",
-                                  {{"v24__02", Value("ПЕТРОВ")},
-                                   {"v24__03", Value("ИВАН")},
-                                   {"v24__05", Value(112)},
-                                   {"v24__07", Value("МИНСК")},
-                                   {"v24__10", Value(1)},
-                                   {"v24__11", Value("СОВЕТСКАЯ")},
-                                   {"v24__12", Value("3")},
-                                   {"v24__16", Value(1)},
-                                   {"v24__17", Value(1)}});
-        list = add("v20_",
-                   {{"v20__03", Value(today)},
-                    {"v20__04", Value(4)},
-                    {"v20__05", Value(1)},
-                    {"v20__09", Value(1)},
-                    {"v20__10", Value(1)},
-                    {"v20__11", Value(1)},
-                    {"v20__12", Value(1)},
-                    {"v20__13", Value(1)},
-                    {"v20__16", Value("0")},
-                    {"v20__99", Value(0)}});
-        toPerson = addTransfer(list, 1, "00000", 100, 2, 0, 0.4, person);
+        QString error;
+        QVERIFY2(inst.make(&error), qPrintable(error));
+        base = inst.base;
+        today = inst.today;
+        const double person = inst.addPerson();
+        list = inst.addList(4);
+        toPerson = inst.addTransfer(list, 1, "00000", 100, 2, 0, 0.4, person);
         // Home delivery, stored before its charge was raised.
-        withDelivery = addTransfer(list, 2, "01000", 250, 3.75, 1, 0.5, person);
-        other = add("v20_",
-                    {{"v20__03", Value(today)},
-                     {"v20__04", Value(9)},
-                     {"v20__05", Value(1)},
-                     {"v20__09", Value(1)},
-                     {"v20__10", Value(1)},
-                     {"v20__11", Value(1)},
-                     {"v20__12", Value(1)},
-                     {"v20__13", Value(1)},
-                     {"v20__16", Value("0")},
-                     {"v20__99", Value(0)}});
-        addTransfer(other, 1, "00000", 1500, 15, 0, 3, person);
+        withDelivery = inst.addTransfer(list, 2, "01000", 250, 3.75, 1, 0.5, person);
+        other = inst.addList(9);
+        inst.addTransfer(other, 1, "00000", 1500, 15, 0, 3, person);
     }
 
     // The charges of stored and new transfers, by the seeded tariff.
@@ -201,7 +90,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, lines);
-        const Run r = remitctl(args, false);
+        const test::Run r = remitctl(args, false);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.raw, lines);
     }
@@ -221,7 +110,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(int, code);
-        const Run r = remitctl(args, false);
+        const test::Run r = remitctl(args, false);
         QCOMPARE(r.code, code);
         QVERIFY(r.lines.isEmpty());
         QVERIFY(!r.err.isEmpty());
@@ -230,7 +119,7 @@ private slots:
     // The user's lists, number descending, with their totals.
     void theUsersLists()
     {
-        const Run r = remitctl({"lists"});
+        const test::Run r = remitctl({"lists"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.lines.size(), 2);
         QCOMPARE(r.raw[0],
@@ -248,11 +137,11 @@ private slots:
     // The recount of named lists; a list the user does not have stops it before anything is done.
     void recountingTheLists()
     {
-        const Run refused = remitctl({"recount", QString::number(list), "77"});
+        const test::Run refused = remitctl({"recount", QString::number(list), "77"});
         QCOMPARE(refused.code, 1);
         QVERIFY(refused.lines.isEmpty());
 
-        const Run r = remitctl({"recount", QString::number(list)});
+        const test::Run r = remitctl({"recount", QString::number(list)});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.lines.size(), 2);
         // Delivery went up from 1.00 to 1.50, VAT from 0.50 to 1.05.
@@ -262,7 +151,7 @@ private slots:
                      .arg(list));
         QCOMPARE(r.raw[1], QStringLiteral("{\"result\":\"1.0500\"}"));
         // Stored: the second recount finds nothing more, and all lists are recounted without names.
-        const Run again = remitctl({"recount"});
+        const test::Run again = remitctl({"recount"});
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QCOMPARE(again.lines.size(), 3);
         QCOMPARE(again.lines[0]["v20__01"].toDouble(), other);
@@ -272,7 +161,7 @@ private slots:
 
     void importCheckNeedsItsStagingTables()
     {
-        const Run r = remitctl({"import-check", "--package"}, false);
+        const test::Run r = remitctl({"import-check", "--package"}, false);
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("c20"));
         QCOMPARE(remitctl({"import-check"}, false).code, 1);
@@ -312,7 +201,7 @@ private slots:
                    {"v25__02", Value(code)},
                    {"v25__04", Value::currencyFromDouble(value)},
                    {"v25__05", Value::currencyFromDouble(value)}});
-        const Run r = remitctl({"import-check", "--package"}, false);
+        const test::Run r = remitctl({"import-check", "--package"}, false);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.lines.size(), 2);
         QCOMPARE(r.lines[0]["message"].toString(),
