@@ -1,6 +1,7 @@
 #include "platform/xbase/eval/expr_parser.h"
 
 #include "platform/xbase/eval/expr_syntax_error.h"
+#include "platform/xbase/eval/upper_name.h"
 #include "platform/xbase/eval/value_text.h"
 #include "platform/xbase/limits.h"
 
@@ -34,26 +35,6 @@ ExprNodePtr makeUnary(ExprOp op, int pos, ExprNodePtr operand)
     node->op = op;
     node->children.push_back(std::move(operand));
     return node;
-}
-
-// Names are kept upper-cased. Nearly all are ASCII, which needs none of the Unicode tables.
-QString upperName(const QString &name)
-{
-    bool lower = false;
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x80)
-            return name.toUpper();
-        lower = lower || (c >= u'a' && c <= u'z');
-    }
-    if (!lower)
-        return name;
-    QString upper(name.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(upper.data());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        out[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-    }
-    return upper;
 }
 
 QString describe(const ExprToken &t)

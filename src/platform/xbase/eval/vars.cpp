@@ -1,5 +1,6 @@
 #include "platform/xbase/eval/vars.h"
 
+#include "platform/xbase/eval/upper_name.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <atomic>
@@ -80,7 +81,7 @@ Value *Locals::find(const QString &key)
 
 const Variable *Vars::find(const QString &name) const
 {
-    const QString key = name.toUpper();
+    const QString key = upperName(name);
     const auto p = m_privates.constFind(key);
     if (p != m_privates.cend() && !p->empty()) {
         const Variable &var = p->back().var;
@@ -131,7 +132,7 @@ XObjectPtr Vars::object(const QString &name) const
 
 void Vars::assign(const QString &name, const Value &value)
 {
-    const QString key = name.toUpper();
+    const QString key = upperName(name);
     Variable *var = findMutable(key);
     if (!var)
         var = &create(key);
@@ -140,7 +141,7 @@ void Vars::assign(const QString &name, const Value &value)
 
 void Vars::assignObject(const QString &name, XObjectPtr object)
 {
-    const QString key = name.toUpper();
+    const QString key = upperName(name);
     Variable *var = findMutable(key);
     if (!var)
         var = &create(key);
@@ -153,13 +154,13 @@ void Vars::assignObject(const QString &name, XObjectPtr object)
 void Vars::setPublic(const QString &name, const Value &value)
 {
     changed();
-    store(m_publics[name.toUpper()], value);
+    store(m_publics[upperName(name)], value);
 }
 
 void Vars::setPublicObject(const QString &name, XObjectPtr object)
 {
     changed();
-    Variable &var = m_publics[name.toUpper()];
+    Variable &var = m_publics[upperName(name)];
     const Variable before = var;
     var = Variable();
     var.object = std::move(object);
@@ -169,7 +170,7 @@ void Vars::setPublicObject(const QString &name, XObjectPtr object)
 void Vars::setPublicArray(const QString &name, const QList<Value> &elements, int columns)
 {
     changed();
-    Variable &var = m_publics[name.toUpper()];
+    Variable &var = m_publics[upperName(name)];
     const Variable before = var;
     var = Variable();
     var.isArray = true;
@@ -186,7 +187,7 @@ void Vars::setPublicArray(const QString &name, const QList<Value> &elements, int
 void Vars::releasePublic(const QString &name)
 {
     changed();
-    const auto it = m_publics.find(name.toUpper());
+    const auto it = m_publics.find(upperName(name));
     if (it == m_publics.end())
         return;
     countArray(*it, Variable());
@@ -215,7 +216,7 @@ void Vars::declareArray(const QString &name, int rows, int columns)
     changed();
     if (rows < 1 || columns < 0)
         badSubscript(name);
-    const QString key = name.toUpper();
+    const QString key = upperName(name);
     Variable *var = nullptr;
     const auto p = m_privates.find(key);
     if (!m_frames.empty() && p != m_privates.end() && !p->empty() && p->back().frame == int(m_frames.size()) - 1)
@@ -243,7 +244,7 @@ Value Vars::element(const QString &name, int row, int column) const
 
 void Vars::setElement(const QString &name, const Value &value, int row, int column)
 {
-    Variable *var = findMutable(name.toUpper());
+    Variable *var = findMutable(upperName(name));
     if (!var || !var->defined)
         notFound(name);
     var->elements[elementIndex(*var, name, row, column)] = value;
@@ -319,7 +320,7 @@ PrivateFrame::~PrivateFrame()
 void PrivateFrame::declare(const QString &name)
 {
     Q_ASSERT(m_vars.frameDepth() == m_depth);
-    m_vars.declare(name.toUpper());
+    m_vars.declare(upperName(name));
 }
 
 void PrivateFrame::set(const QString &name, const Value &value)
