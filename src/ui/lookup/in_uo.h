@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/lookups/lookup_search.h"
 #include "platform/xbase/value.h"
 #include "ui/controls/txtbase.h"
-#include "ui/lookup/lookup_search.h"
 
 #include <QFrame>
 

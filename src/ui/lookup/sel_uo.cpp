@@ -1,9 +1,9 @@
 #include "ui/lookup/sel_uo.h"
 
+#include "core/lookups/lookup_search.h"
 #include "platform/xbase/session/data_session.h"
 #include "ui/controls/buttons.h"
 #include "ui/grid/smart_grid.h"
-#include "ui/lookup/lookup_search.h"
 #include "ui/window/key_codes.h"
 #include "ui/window/pictures.h"
 

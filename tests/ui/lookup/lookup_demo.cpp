@@ -1,8 +1,8 @@
 // A dialog with two lookup fields, for looking at them: a currency field in which "рубль" has been
 // typed (the found row shows under the box) and a bank field holding a chosen bank. It quits after
 // REMIT_DEMO_SECONDS (5); with REMIT_DEMO_SELECTOR set the bank field's selector opens as well.
+#include "core/lookups/lookup_fixture.h"
 #include "lookup_dialog.h"
-#include "lookup_fixture.h"
 #include "platform/xbase/eval/vars.h"
 #include "ui/dialogs/qt_prompter.h"
 #include "ui/lookup/in_uo_key.h"

@@ -1,5 +1,5 @@
+#include "core/lookups/lookup_fixture.h"
 #include "lookup_dialog.h"
-#include "lookup_fixture.h"
 #include "platform/xbase/eval/vars.h"
 #include "support/modal_answerer.h"
 #include "support/scripted_prompter.h"

@@ -1,6 +1,8 @@
+#include "core/lookups/lookup_search.h"
 #include "lookup_fixture.h"
+#include "platform/xbase/eval/vars.h"
 #include "platform/xbase/index_key.h"
-#include "ui/lookup/lookup_search.h"
+#include "platform/xbase/xbase_error.h"
 
 #include <QTest>
 
@@ -122,6 +124,46 @@ private slots:
         QVERIFY(searchLookup(rows, LookupRule::CodeOrName, QStringLiteral("*"), columns));
         QCOMPARE(int(rows.value(0).number()), 3);
         QVERIFY(!searchLookup(rows, LookupRule::CodeOrName, QStringLiteral("840"), columns));
+    }
+
+    // A cursor searched in place finds what a field's key-ordered, filtered copy of it finds, and
+    // the cursor stays where it stood.
+    void findingInTheCursorItself()
+    {
+        DataSession session;
+        Vars vars;
+        WorkArea &val = makeCurrencies(session);
+        val.goBottom();
+        const qint64 stood = val.recno();
+        // "рубль" is in keys 1, 4 and 5: the lowest key wins, not the first record.
+        LookupHit hit =
+            findLookupRow(session, &vars, QStringLiteral("listval"), LookupRule::CodeOrName, QStringLiteral("рубль"));
+        QVERIFY(hit.found);
+        QCOMPARE(hit.key, 1);
+        QCOMPARE(hit.row.at(2).text().trimmed(), QStringLiteral("Российский рубль"));
+        QCOMPARE(val.recno(), stood);
+        QVERIFY(!val.hasFilter());
+        // The filter names a variable and follows it.
+        vars.assign(QStringLiteral("pr07"), Value(900));
+        const QString filter = QStringLiteral("uo_kod > pr07");
+        hit = findLookupRow(session, &vars, QStringLiteral("ListVal"), LookupRule::CodeOrName, QStringLiteral("рубль"),
+                            filter);
+        QCOMPARE(hit.key, 5);
+        vars.assign(QStringLiteral("pr07"), Value(950));
+        hit = findLookupRow(session, &vars, QStringLiteral("ListVal"), LookupRule::CodeOrName, QStringLiteral("рубль"),
+                            filter);
+        QVERIFY(!hit.found);
+        QCOMPARE(hit.key, 0);
+        // Another column as the name searched: the code compared whole.
+        LookupFieldNames byCode;
+        byCode.name = QStringLiteral("uo_kod");
+        QVERIFY_THROWS_EXCEPTION(
+            XbaseError,
+            findLookupRow(session, &vars, QStringLiteral("ListInd"), LookupRule::WholeKey, QStringLiteral("22003")));
+        makePostalCodes(session);
+        hit = findLookupRow(session, &vars, QStringLiteral("ListInd"), LookupRule::WholeKey, QStringLiteral("22003"),
+                            {}, byCode);
+        QCOMPARE(hit.key, 2);
     }
 
     void codeText_data()

@@ -1,10 +1,12 @@
-#include "ui/lookup/lookup_search.h"
+#include "core/lookups/lookup_search.h"
 
 #include "core/money/helper_procedures.h"
 #include "platform/xbase/eval/eval_context.h"
 #include "platform/xbase/eval/expression.h"
 #include "platform/xbase/eval/function_registry.h"
 #include "platform/xbase/eval/like_pattern.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/session/data_session.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -87,6 +89,33 @@ AreaCondition lookupFilter(const QString &expression, DataSession *session, Vars
         const Value v = evaluateExpression(expression, context);
         return v.logical() || (v.isNumeric() && v.number() != 0);
     };
+}
+
+LookupHit findLookupRow(DataSession &session, Vars *vars, const QString &cursor, LookupRule rule, const QString &typed,
+                        const QString &filter, const LookupFieldNames &names)
+{
+    WorkArea &source = session.area(cursor);
+    const int key = source.fieldIndex(names.key);
+    // The key order a field's copy is kept in; the tag is the one a field adds to a cursor it
+    // searches in place.
+    static const QString keyOrder = QStringLiteral("IX_ID");
+    WorkArea view(source.alias(), source.sharedSource(), &session.settings());
+    if (key >= 0) {
+        if (!source.source().tag(keyOrder))
+            source.source().addTag(keyOrder, [key](const Record &row) { return encodeKey(row.at(key)); });
+        view.setOrder(keyOrder);
+    }
+    if (!filter.trimmed().isEmpty())
+        view.setFilter(lookupFilter(filter, &session, vars));
+    view.goTop();
+    LookupHit hit;
+    const LookupColumns columns{view.fieldIndex(names.code), view.fieldIndex(names.name)};
+    if (!searchLookup(view, rule, typed, columns))
+        return hit;
+    hit.found = true;
+    hit.row = view.record();
+    hit.key = key >= 0 ? int(roundHalfAway(hit.row.at(key).number(), 0)) : 0;
+    return hit;
 }
 
 } // namespace remit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/xbase/schema.h"
 #include "platform/xbase/session/work_area.h"
 #include "platform/xbase/value.h"
 
@@ -46,5 +47,24 @@ bool searchLookup(WorkArea &rows, LookupRule rule, const QString &typed, const L
 // asked for, against the fields of that row, the variables and the program's shared procedures,
 // so it follows later changes of the variables it names.
 AreaCondition lookupFilter(const QString &expression, DataSession *session, Vars *vars);
+
+// The columns of a lookup cursor by name: its key, its code and the name a field searches.
+struct LookupFieldNames {
+    QString key = QStringLiteral("uo_id");
+    QString code = QStringLiteral("uo_kod");
+    QString name = QStringLiteral("name");
+};
+
+// The row a lookup field over the session's cursor `cursor` finds for `typed`. The field searches a
+// copy of that cursor in key order with its filter; this searches the cursor itself in the same
+// order and with the same filter, so code without the field finds what the field would. The
+// cursor's own pointer, order and filter stay as they were. Throws AliasNotFound without the cursor.
+struct LookupHit {
+    bool found = false;
+    int key = 0;
+    Record row; // the row found, in the cursor's layout
+};
+LookupHit findLookupRow(DataSession &session, Vars *vars, const QString &cursor, LookupRule rule, const QString &typed,
+                        const QString &filter = {}, const LookupFieldNames &names = {});
 
 } // namespace remit
