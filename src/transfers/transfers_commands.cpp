@@ -11,6 +11,10 @@
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
 #include "transfers/amount_rows.h"
+#include "transfers/dialogs/copy_list_dialog.h"
+#include "transfers/dialogs/dialog_setup.h"
+#include "transfers/dialogs/list_header_dialog.h"
+#include "transfers/dialogs/transfer_dialog.h"
 #include "transfers/fee_calculation.h"
 #include "transfers/import_check.h"
 #include "transfers/keyed_rows.h"
@@ -21,6 +25,8 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/working_lists.h"
+
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -75,6 +81,40 @@ void applySettings(TransferEnv &env, const QStringList &settings)
     }
 }
 
+// The rows the fee calculation left in ListPerSum, a line each.
+void writeAmountRows(CommandContext &c, TransferEnv &env)
+{
+    WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
+    const AmountFields f(perSum.schema());
+    for (qint64 r = 1; r <= perSum.recordCount(); ++r) {
+        if (perSum.source().isDeleted(r))
+            continue;
+        const Record row = perSum.source().read(r);
+        c.out.write(JsonLine()
+                        .number(V25::Code, row.at(f.code).number())
+                        .number(V25::Class, row.at(f.cls).number())
+                        .money(V25::Amount, row.at(f.amount).number())
+                        .money(V25::BeforeRounding, row.at(f.beforeRounding).number())
+                        .percent(V25::Percent, row.at(f.percent).number()));
+    }
+}
+
+// The transfer the window's cursor stands on when a list's transfers are shown: the lowest number.
+std::optional<ContextTransfer> firstTransferOf(LookupTable &transfers, double listKey)
+{
+    std::optional<ContextTransfer> current;
+    double lowest = 0;
+    const int state = transfers.field(V21::State), number = transfers.field(V21::Number);
+    for (const qint64 t : rowsWithKey(transfers.source(), V21::List, listKey)) {
+        const Record row = transfers.read(t);
+        if (row.at(state).number() > 1 || (current && row.at(number).number() >= lowest))
+            continue;
+        current = ContextTransfer::fromRow(row, transfers.source().schema());
+        lowest = row.at(number).number();
+    }
+    return current;
+}
+
 void fee(CommandContext &c)
 {
     const bool byTransfer = c.args.has(QStringLiteral("transfer")), byList = c.args.has(QStringLiteral("list"));
@@ -123,35 +163,13 @@ void fee(CommandContext &c)
         setStoredContext(env, lookups, ContextSetter::Recount, list, transfer);
     } else {
         // A new transfer of the list, the list's first one under the cursor as the window opens it.
-        std::optional<ContextTransfer> current;
-        double lowest = 0;
-        for (const qint64 t : rowsWithKey(transfers.source(), V21::List, listKey)) {
-            const Record row = transfers.read(t);
-            const double number = row.at(transfers.field(V21::Number)).number();
-            if (row.at(transferState).number() > 1 || (current && number >= lowest))
-                continue;
-            current = ContextTransfer::fromRow(row, transfers.source().schema());
-            lowest = number;
-        }
+        const std::optional<ContextTransfer> current = firstTransferOf(transfers, listKey);
         if (!setAddingContext(env, lookups, list, current ? &*current : nullptr))
             throw CommandFailure(CommandExit::Refused, QStringLiteral("the list cannot take transfers"));
     }
     applySettings(env, settings);
     count_tarif(env, list.sender, list.currency);
-
-    WorkArea &perSum = env.session.area(QStringLiteral("ListPerSum"));
-    const AmountFields f(perSum.schema());
-    for (qint64 r = 1; r <= perSum.recordCount(); ++r) {
-        if (perSum.source().isDeleted(r))
-            continue;
-        const Record row = perSum.source().read(r);
-        c.out.write(JsonLine()
-                        .number(V25::Code, row.at(f.code).number())
-                        .number(V25::Class, row.at(f.cls).number())
-                        .money(V25::Amount, row.at(f.amount).number())
-                        .money(V25::BeforeRounding, row.at(f.beforeRounding).number())
-                        .percent(V25::Percent, row.at(f.percent).number()));
-    }
+    writeAmountRows(c, env);
     JsonLine results;
     for (const char *name : {"pr05", "pr06", "pr07", "pr08"})
         results.money(QString::fromLatin1(name), env.vars.value(QString::fromLatin1(name)).number());
@@ -269,6 +287,200 @@ void importCheck(CommandContext &c)
         throw CommandFailure(CommandExit::Refused, QStringLiteral("the import check stopped"));
 }
 
+// ---- the dialogs: check-transfer, check-list, find-list -----------------------------------------
+
+// --type CONTROL=TEXT, typed into the dialog and left in the order given.
+void typeIntoDialog(DialogModel &dialog, const QStringList &typings)
+{
+    for (const QString &t : typings) {
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq <= 0)
+            cannotRun(QStringLiteral("--type needs CONTROL=TEXT: ") + t);
+        const QString name = t.left(eq).trimmed();
+        switch (dialog.type(name, t.mid(eq + 1))) {
+        case DialogModel::Typed::Done: break;
+        case DialogModel::Typed::NoSuchControl: cannotRun(QStringLiteral("the dialog has no control %1").arg(name));
+        case DialogModel::Typed::Disabled: cannotRun(QStringLiteral("%1 is disabled or hidden").arg(name));
+        }
+    }
+}
+
+// OK, as Ctrl+Enter presses it; a refusal ends the command after its line.
+void pressOk(CommandContext &c, DialogModel &dialog)
+{
+    if (!dialog.isEnabled(QStringLiteral("cmdOK")))
+        cannotRun(QStringLiteral("OK is disabled"));
+    const DialogVerdict verdict = dialog.ok();
+    if (verdict.accepted)
+        return;
+    c.out.write(
+        JsonLine().text(QStringLiteral("refused"), verdict.message).text(QStringLiteral("focus"), verdict.focus));
+    throw CommandFailure(CommandExit::Refused,
+                         verdict.message.isEmpty() ? QStringLiteral("OK ended by a No") : verdict.message);
+}
+
+// A registration after a Yes writes, and so needs the user.
+void registrationsNeedTheUser(CommandContext &c, DialogModel &dialog)
+{
+    dialog.beforeRegistering = [&c] { c.requireUser(); };
+}
+
+// The row of `table` with this key whose state is at most `highestState`, or 0.
+qint64 liveRowOf(LookupTable &table, const QString &keyField, const QString &stateField, double key,
+                 double highestState)
+{
+    const qint64 recno = rowOf(table, keyField, key);
+    return recno != 0 && table.read(recno).at(table.field(stateField)).number() <= highestState ? recno : 0;
+}
+
+void checkTransfer(CommandContext &c)
+{
+    const bool byTransfer = c.args.has(QStringLiteral("transfer")), byList = c.args.has(QStringLiteral("list"));
+    const QString mode = c.args.option(QStringLiteral("mode")).trimmed().toUpper();
+    const double key = byTransfer != byList
+        ? double(CommandArgs::key(c.args.option(byTransfer ? QStringLiteral("transfer") : QStringLiteral("list")),
+                                  byTransfer ? QStringLiteral("--transfer") : QStringLiteral("--list")))
+        : 0;
+    const QStringList typings = c.args.options(QStringLiteral("type")),
+                      settings = c.args.options(QStringLiteral("set"));
+    c.args.done();
+    // The modes of the working lists window: a new transfer of a list, or one of its transfers.
+    static const QStringList ofATransfer = {"EDIT", "COPY", "MESS", "KATEG"};
+    if (mode == u"ADD" ? !byList || byTransfer : !ofATransfer.contains(mode) || !byTransfer || byList)
+        cannotRun(QStringLiteral("check-transfer needs --mode ADD with --list KEY, or --mode EDIT, COPY, MESS or "
+                                 "KATEG with --transfer KEY"));
+
+    WindowRun run(c);
+    TransferEnv &env = run.env;
+    const TableAccess access = env.access();
+    LookupTable lists(access, TransferTable::WorkingLists);
+    LookupTable transfers(access, TransferTable::WorkingTransfers);
+    LookupTable amounts(access, TransferTable::WorkingAmounts);
+    double listKey = key;
+    qint64 transferRow = 0;
+    if (byTransfer) {
+        transferRow = liveRowOf(transfers, V21::Key, V21::State, key, 1);
+        if (transferRow == 0)
+            cannotRun(QStringLiteral("no working transfer %1").arg(wholeNumber(key)));
+        listKey = transfers.read(transferRow).at(transfers.field(V21::List)).number();
+    }
+    const qint64 listRow = liveRowOf(lists, V20::Key, V20::State, listKey, 0);
+    if (listRow == 0)
+        cannotRun(QStringLiteral("no working list %1").arg(wholeNumber(listKey)));
+    const Record listValues = lists.read(listRow);
+    const ContextList list = ContextList::fromRow(listValues, lists.source().schema());
+    showListToDialogs(env, listValues, lists.source().schema());
+
+    LookupRows lookups(env.session);
+    TransferContext context(env.vars);
+    bool filled = false;
+    if (byTransfer) {
+        ContextTransfer transfer = ContextTransfer::fromRow(transfers.read(transferRow), transfers.source().schema());
+        transfer.totals = amountTotals(amounts.source(), key);
+        filled = setEditingContext(env, lookups, list, transfer);
+    } else {
+        const std::optional<ContextTransfer> current = firstTransferOf(transfers, listKey);
+        filled = setAddingContext(env, lookups, list, current ? &*current : nullptr);
+    }
+    if (!filled)
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("the list cannot take transfers"));
+    applySettings(env, settings);
+
+    TransferDialogModel dialog(env, mode);
+    registrationsNeedTheUser(c, dialog);
+    typeIntoDialog(dialog, typings);
+    pressOk(c, dialog);
+
+    const auto number = [&](const char *name) {
+        const Variable *v = env.vars.find(QString::fromLatin1(name));
+        return v && v->value.isNumeric() ? std::optional<double>(v->value.number()) : std::nullopt;
+    };
+    JsonLine line;
+    line.boolean(QStringLiteral("accepted"), true);
+    for (const char *name : {"pr00", "pr04", "pr05", "pr06", "pr07", "pr08", "pr09", "pr10", "pr11", "pr18", "pr19",
+                             "pr20", "pr21", "prname21", "prname25", "pr26", "pr33", "pr35", "prname38"}) {
+        const QString key = QString::fromLatin1(name);
+        if (key.startsWith(QStringLiteral("prname")) || key == u"pr26")
+            line.text(key, env.vars.exists(key) ? env.vars.value(key).text() : QString());
+        else if (const auto n = number(name); !n)
+            line.null(key);
+        else if (QStringList{"pr05", "pr06", "pr07", "pr08"}.contains(key))
+            line.money(key, *n);
+        else
+            line.number(key, *n);
+    }
+    c.out.write(line);
+    writeAmountRows(c, env);
+}
+
+void checkList(CommandContext &c)
+{
+    const QString mode = c.args.option(QStringLiteral("mode")).trimmed().toUpper();
+    const bool byList = c.args.has(QStringLiteral("list"));
+    const double key =
+        byList ? double(CommandArgs::key(c.args.option(QStringLiteral("list")), QStringLiteral("--list"))) : 0;
+    const QStringList typings = c.args.options(QStringLiteral("type")),
+                      settings = c.args.options(QStringLiteral("set"));
+    c.args.done();
+    if (mode != u"ADD" && !(mode == u"EDIT" && byList))
+        cannotRun(QStringLiteral("check-list needs --mode ADD [--list KEY] or --mode EDIT --list KEY"));
+
+    WindowRun run(c);
+    TransferEnv &env = run.env;
+    std::optional<ContextList> from;
+    if (byList) {
+        LookupTable lists(env.access(), TransferTable::WorkingLists);
+        const qint64 listRow = liveRowOf(lists, V20::Key, V20::State, key, 0);
+        if (listRow == 0)
+            cannotRun(QStringLiteral("no working list %1").arg(wholeNumber(key)));
+        const Record values = lists.read(listRow);
+        showListToDialogs(env, values, lists.source().schema());
+        from = ContextList::fromRow(values, lists.source().schema());
+    }
+    PrivateFrame variables(env.vars, listHeaderVariables());
+    setListHeaderVariables(env, from ? &*from : nullptr, mode == u"EDIT");
+    applySettings(env, settings);
+
+    ListHeaderDialogModel dialog(env, mode);
+    registrationsNeedTheUser(c, dialog);
+    typeIntoDialog(dialog, typings);
+    pressOk(c, dialog);
+
+    JsonLine line;
+    line.boolean(QStringLiteral("accepted"), true);
+    const Value date = env.vars.value(QStringLiteral("pr02"));
+    line.date(QStringLiteral("pr02"), date.type() == Value::Type::Date ? date.date() : QDate());
+    for (const char *name : {"pr04", "pr06", "pr07", "pr08", "pr10", "pr11", "pr12"})
+        line.number(QString::fromLatin1(name), env.vars.value(QString::fromLatin1(name)).number());
+    const Value contract = env.vars.value(QStringLiteral("pr_04"));
+    line.boolean(QStringLiteral("pr_04"), contract.type() == Value::Type::Logical && contract.logical());
+    c.out.write(line);
+}
+
+void findList(CommandContext &c)
+{
+    const QStringList words = c.args.positional();
+    c.args.done();
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,8}$"));
+    if (words.size() != 2 || !number.match(words[0]).hasMatch())
+        cannotRun(QStringLiteral("find-list needs NUMBER (up to 8 digits) and DD.MM.YYYY"));
+    const QDate date = QDate::fromString(words[1], QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        cannotRun(QStringLiteral("not a date DD.MM.YYYY: ") + words[1]);
+
+    WindowRun run(c);
+    TransferEnv &env = run.env;
+    // The window opens the confirmed lists before the dialog, which finds the list among them.
+    env.session.use(env.basePathOf(TransferTable::Lists), TransferTable::Lists, UseMode::Shared, false);
+    PrivateFrame variables(env.vars, {QStringLiteral("pr01"), QStringLiteral("pr02")});
+    variables.set(QStringLiteral("pr01"), Value(0));
+    variables.set(QStringLiteral("pr02"), Value(env.today()));
+    CopyListDialogModel dialog(env);
+    typeIntoDialog(dialog, {QStringLiteral("TxtNomer=") + words[0], QStringLiteral("TxtSum=") + words[1]});
+    pressOk(c, dialog);
+    c.out.write(JsonLine().number(V20::Key, dialog.found()));
+}
+
 } // namespace
 
 void registerTransfersCommands(CommandRegistry &registry)
@@ -278,6 +490,14 @@ void registerTransfersCommands(CommandRegistry &registry)
     registry.add(QStringLiteral("lists"), QString(), listsCommand);
     registry.add(QStringLiteral("recount"), QStringLiteral("[LIST ...]"), recountCommand);
     registry.add(QStringLiteral("import-check"), QStringLiteral("(--package | --text-list)"), importCheck);
+    registry.add(
+        QStringLiteral("check-transfer"),
+        QStringLiteral("(--list KEY | --transfer KEY) --mode MODE [--type CONTROL=TEXT ...] [--set NAME=EXPR ...]"),
+        checkTransfer);
+    registry.add(QStringLiteral("check-list"),
+                 QStringLiteral("--mode ADD|EDIT [--list KEY] [--type CONTROL=TEXT ...] [--set NAME=EXPR ...]"),
+                 checkList);
+    registry.add(QStringLiteral("find-list"), QStringLiteral("NUMBER DD.MM.YYYY"), findList);
 }
 
 } // namespace remit

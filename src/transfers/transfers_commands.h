@@ -9,6 +9,9 @@ class CommandRegistry;
 //   lists
 //   recount [LIST ...]
 //   import-check (--package | --text-list)
+//   check-transfer (--list KEY | --transfer KEY) --mode MODE [--type CONTROL=TEXT ...] [--set NAME=EXPR ...]
+//   check-list --mode ADD|EDIT [--list KEY] [--type CONTROL=TEXT ...] [--set NAME=EXPR ...]
+//   find-list NUMBER DD.MM.YYYY
 void registerTransfersCommands(CommandRegistry &registry);
 
 } // namespace remit
