@@ -11,6 +11,9 @@ namespace remit {
 txtbase::txtbase(QWidget *parent) : vtxt(parent), m_binding(this)
 {
     applyEnabledColours();
+    // The toolkit forgets that the operator typed when a validator rewrites the text (into capitals,
+    // say), and the box would then store nothing.
+    connect(this, &QLineEdit::textEdited, this, [this] { setModified(true); });
 }
 
 void txtbase::setControlSource(const QString &source)

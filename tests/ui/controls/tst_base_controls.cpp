@@ -155,6 +155,35 @@ private slots:
         QCOMPARE(m_vars.value(QStringLiteral("pr03")), Value(QDate(2024, 2, 1)));
     }
 
+    // A box whose validator rewrites what is typed (into capitals, say) still stores it when left.
+    void textRewrittenAsTypedIsStored()
+    {
+        class Capitals : public QValidator {
+        public:
+            using QValidator::QValidator;
+            State validate(QString &input, int &) const override
+            {
+                input = input.toUpper();
+                return Acceptable;
+            }
+        };
+        PrivateFrame frame(m_vars);
+        frame.set(QStringLiteral("pr02"), Value(QStringLiteral("ИВАНОВ")));
+        auto *box = add<txtbase>();
+        auto *next = add<txtbase>();
+        box->setValidator(new Capitals(box));
+        box->setControlSource(QStringLiteral("m.pr02"));
+        box->setFocus();
+        box->selectAll();
+        for (const QChar ch : QStringLiteral("петров")) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+        }
+        QCOMPARE(box->text(), QStringLiteral("ПЕТРОВ"));
+        next->setFocus();
+        QCOMPARE(m_vars.value(QStringLiteral("pr02")).text(), QStringLiteral("ПЕТРОВ"));
+    }
+
     void fieldWithoutARowRefusesAndSays()
     {
         WorkArea &area = m_form->session()->area(QStringLiteral("ListTest"));
