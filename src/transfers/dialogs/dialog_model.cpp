@@ -65,6 +65,13 @@ QString shortName(const QString &name)
 
 } // namespace
 
+Value moneyFromText(const QString &text)
+{
+    QString plain = text;
+    plain.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    return Value::currencyFromDouble(leadingNumber(plain));
+}
+
 DialogModel::DialogModel(TransferEnv &env) : env(env) {}
 
 DialogModel::~DialogModel() = default;
@@ -134,12 +141,7 @@ Value DialogModel::valueOfText(const DialogControl &control, const QString &type
     if (control.maxLength > 0)
         text = text.left(control.maxLength);
     switch (control.kind) {
-    case ControlKind::Money: {
-        // Amounts are shown with their thousands apart and may be typed so, with either decimal mark.
-        QString plain = text;
-        plain.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
-        return Value::currencyFromDouble(leadingNumber(plain));
-    }
+    case ControlKind::Money: return moneyFromText(text);
     case ControlKind::Number: {
         const double n = leadingNumber(text.trimmed());
         return like.isNumeric() && like.type() != Value::Type::Currency ? Value(n, qMax(like.decimals(), 0))

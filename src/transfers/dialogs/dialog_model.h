@@ -47,6 +47,7 @@ struct DialogControl {
     int maxLength = 0; // what the box accepts; 0 no limit
     bool upper = false;
     bool digitsOnly = false;
+    bool money = false; // shows an amount
     LookupSpec lookup;
 };
 
@@ -57,6 +58,10 @@ struct DialogVerdict {
     QString message;
     QString focus;
 };
+
+// An amount as an amount box reads it: the thousands may be set apart by blanks, the decimal mark a
+// point or a comma.
+Value moneyFromText(const QString &text);
 
 // A dialog without its widgets: the controls with their enabled and visible states, the rules that
 // run when a control is left or clicked, and the checks of OK. Everything it edits lives in the

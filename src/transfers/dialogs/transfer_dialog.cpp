@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <tuple>
+
 namespace remit {
 
 namespace {
@@ -77,10 +79,16 @@ void TransferDialogModel::addCommonControls()
     addControl(box("TxtDate", ControlKind::Display, "pr03", QStringLiteral("от")));
     addControl(box("Txtbase3", ControlKind::Display, "pr01", QStringLiteral("Отправитель")));
     addControl(box("TxtKod1", ControlKind::Number, "pr04", QStringLiteral("№"), 10));
-    addControl(box("TxtSum", ControlKind::Money, "pr05", QStringLiteral("Сумма")));
-    addControl(box("TxtTarif", ControlKind::Display, "pr06", QStringLiteral("Сумма  платы")));
-    addControl(box("TxtDopUsl", ControlKind::Display, "pr07", QStringLiteral("Сумма  доп. услуг")));
-    addControl(box("TxtNDS", ControlKind::Display, "pr08", QStringLiteral("Сумма НДС")));
+    DialogControl amount = box("TxtSum", ControlKind::Money, "pr05", QStringLiteral("Сумма"));
+    amount.money = true;
+    addControl(amount);
+    for (const auto &[name, variable, label] : {std::tuple{"TxtTarif", "pr06", "Сумма  платы"},
+                                                {"TxtDopUsl", "pr07", "Сумма  доп. услуг"},
+                                                {"TxtNDS", "pr08", "Сумма НДС"}}) {
+        DialogControl fee = box(name, ControlKind::Display, variable, QString::fromUtf8(label));
+        fee.money = true;
+        addControl(fee);
+    }
     addControl(codedLookup("SelNapr", "ListNapr", "pr09", "prname09", QStringLiteral("Направление")));
     addControl(codedLookup("SelKat", "ListKateg", "pr10", "prname10", QStringLiteral("Категория")));
     addControl(codedLookup("SelUved", "ListUved", "pr11", "prname11", QStringLiteral("Уведомление")));

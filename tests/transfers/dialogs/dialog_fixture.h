@@ -89,7 +89,9 @@ public:
     {
         vars.assign("pr05", Value::currencyFromDouble(100));
         vars.assign("pr09", Value(1));
+        vars.assign("prname09", Value("По республике"));
         vars.assign("pr10", Value(1));
+        vars.assign("prname10", Value("Обычный"));
         vars.assign("pr21", Value(1));
         vars.assign("prname21", Value("220030"));
         vars.assign("prname25", Value("МИНСК"));
