@@ -293,8 +293,14 @@ const char *Table::recordBytes(qint64 recno) const
     if (!m_bulk && m_map && recno >= 1 && recno <= qint64(qFromLittleEndian<quint32>(m_map + 4))) {
         const qint64 offset = m_header.recordOffset(recno);
         const qint64 end = offset + m_header.recordLength;
-        if (end <= m_knownSize && end <= m_mapLength)
+        if (end <= m_knownSize && end <= m_mapLength) {
+            // Rows are mostly read in record order, and a row rarely shares a cache line with the
+            // next: asking for one a few rows ahead keeps a scan from waiting on memory at each row.
+            const qint64 ahead = offset + 8 * m_header.recordLength;
+            if (ahead < m_mapLength)
+                __builtin_prefetch(m_map + ahead);
             return m_map + offset;
+        }
     }
     checkRecno(recno);
     if (m_bulk && recno > qint64(m_bulk->committed))
