@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
 namespace remit {
 
 namespace {
@@ -37,6 +39,9 @@ CodePage::CodePage(int number, const char *codec) : m_number(number), m_codec(co
         if (c != 0xFFFD && m_fromUnicode[c] == quint8('?'))
             m_fromUnicode[c] = quint8(i);
     }
+    m_asciiKept = true;
+    for (int i = 0; i < 0x80; ++i)
+        m_asciiKept = m_asciiKept && m_toUnicode[size_t(i)] == char16_t(i);
     QStringEncoder encoder(codec);
     for (int i = 0; i < 256; ++i) {
         const QByteArray back = encoder(QStringView(&m_toUnicode[size_t(i)], 1));
@@ -85,7 +90,23 @@ QString CodePage::decode(const char *bytes, qsizetype size) const
 {
     QString text(size, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < size; ++i)
+    qsizetype i = 0;
+    if (m_asciiKept) {
+        // Codes, numbers in text and the blanks that pad every field are ASCII: eight bytes at a
+        // time go straight across while none has its high bit set.
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            memcpy(&word, bytes + i, sizeof word);
+            if (word & 0x8080808080808080ULL) {
+                for (qsizetype j = i; j < i + 8; ++j)
+                    out[j] = m_toUnicode[quint8(bytes[j])];
+            } else {
+                for (qsizetype j = i; j < i + 8; ++j)
+                    out[j] = char16_t(quint8(bytes[j]));
+            }
+        }
+    }
+    for (; i < size; ++i)
         out[i] = m_toUnicode[quint8(bytes[i])];
     return text;
 }

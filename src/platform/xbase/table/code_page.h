@@ -40,6 +40,7 @@ private:
     std::array<char16_t, 256> m_toUnicode{};
     std::array<quint8, 65536> m_fromUnicode{};
     std::array<bool, 256> m_keepsByte{};
+    bool m_asciiKept = false; // bytes below 0x80 stand for the same characters
 };
 
 // Latin-1 both ways: the text of fields marked binary, never translated.

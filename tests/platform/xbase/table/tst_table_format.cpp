@@ -3,6 +3,7 @@
 // files a crash or another tool may leave behind.
 
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/table/code_page.h"
 #include "platform/xbase/table/table.h"
 #include "platform/xbase/table/table_copy.h"
 #include "platform/xbase/table_test_support.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -64,6 +66,8 @@ private slots:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void textKeepsFullWidthAndCodePage();
+    void textDecodesAsTheCodecWherever_data();
+    void textDecodesAsTheCodecWherever();
     void autoincAssignedAndReadBack();
     void pythonWrittenTableReadFieldForField();
     void pythonWrittenDbase3Read();
@@ -164,6 +168,40 @@ void TstTableFormat::textKeepsFullWidthAndCodePage()
     QCOMPARE(t->codePage(), 866);
     QCOMPARE(t->value(1, 0).text().size(), 8);
     QVERIFY(t->value(1, 0).text() != QStringLiteral("Жук     "));
+}
+
+// Texts decode as the platform's codec decodes them, whatever mix of ASCII and other bytes they
+// hold and wherever in the text the other bytes stand.
+void TstTableFormat::textDecodesAsTheCodecWherever_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::newRow("1251") << 1251 << QByteArray("windows-1251");
+    QTest::newRow("866") << 866 << QByteArray("IBM866");
+}
+
+void TstTableFormat::textDecodesAsTheCodecWherever()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, codec);
+    const CodePage &page = CodePage::forNumber(codePage);
+    for (int size = 0; size <= 40; ++size) {
+        for (int high = -1; high < size; ++high) {
+            QByteArray bytes(size, ' ');
+            for (int i = 0; i < size; ++i)
+                bytes[i] = char('A' + i % 26);
+            if (high >= 0)
+                bytes[high] = char(0x80 + (high * 37 + size) % 128);
+            QStringDecoder decoder(codec.constData());
+            const QString expected = decoder(bytes);
+            QCOMPARE(page.decode(bytes.constData(), bytes.size()), expected);
+        }
+    }
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QStringDecoder decoder(codec.constData());
+    QCOMPARE(page.decode(all.constData(), all.size()), QString(decoder(all)));
 }
 
 void TstTableFormat::autoincAssignedAndReadBack()
