@@ -29,6 +29,8 @@ public:
     void insert(const QString &tag, const QByteArray &key, qint64 recno) override;
     bool remove(const QString &tag, const QByteArray &key, qint64 recno) override;
     void apply(const std::vector<Change> &changes) override;
+    void holdUpdates() override;
+    void releaseUpdates() override;
 
     qint64 entryCount(const QString &tag) const override;
     OrderPosition first(const QString &tag) const override;
@@ -82,7 +84,21 @@ private:
                       const std::optional<Bound> &high, std::vector<quint8> &seen,
                       std::vector<std::array<quint32, 4>> &leaves) const;
 
+    // A change of entries; one that fails part way while updates are held spoils them.
+    template<typename Change> void changing(Change &&change)
+    {
+        try {
+            change();
+        } catch (...) {
+            if (m_pager->holding())
+                m_pager->heldUpdateFailed();
+            throw;
+        }
+    }
+    void refuseWhileHeld(const char *what) const;
+
     std::unique_ptr<btree::IndexPager> m_pager;
+    std::unique_ptr<Scope> m_held; // the write lock held across updates
     // The leaf the last walk step ended in, tried before a descent from the root.
     mutable quint32 m_lastLeaf = 0;
     mutable quint64 m_lastLeafGeneration = 0;

@@ -111,6 +111,7 @@ void BtreeIndex::buildTag(const TagInfo &info, std::vector<Entry> entries)
     sortEntries(entries);
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
 
+    refuseWhileHeld("Building a tag");
     Scope scope(*m_pager, Access::Write);
     IndexHeader &h = m_pager->header();
     const int existing = h.find(info.name);
@@ -254,6 +255,7 @@ void BtreeIndex::collectPages(const IndexTag &tag, std::vector<quint32> *pages) 
 
 void BtreeIndex::removeTag(const QString &name)
 {
+    refuseWhileHeld("Removing a tag");
     Scope scope(*m_pager, Access::Write);
     IndexHeader &h = m_pager->header();
     const IndexTag &t = tagFor(name);
@@ -268,6 +270,7 @@ void BtreeIndex::removeTag(const QString &name)
 
 void BtreeIndex::removeAllTags()
 {
+    refuseWhileHeld("Removing the tags");
     Scope scope(*m_pager, Access::Write);
     m_pager->beginUpdate();
     m_pager->reset();

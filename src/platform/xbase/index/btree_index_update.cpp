@@ -1,6 +1,7 @@
 #include "platform/xbase/index/btree_index.h"
 
 #include "platform/xbase/index/index_entry_check.h"
+#include "platform/xbase/xbase_error.h"
 
 namespace remit {
 
@@ -43,8 +44,10 @@ void BtreeIndex::insert(const QString &tag, const QByteArray &key, qint64 recno)
 {
     btree::checkEntry(key, recno);
     Scope scope(*m_pager, Access::Write);
-    if (insertEntry(tagFor(tag), key, quint32(recno)))
-        m_pager->commit();
+    changing([&] {
+        if (insertEntry(tagFor(tag), key, quint32(recno)))
+            m_pager->commit();
+    });
 }
 
 bool BtreeIndex::remove(const QString &tag, const QByteArray &key, qint64 recno)
@@ -55,10 +58,13 @@ bool BtreeIndex::remove(const QString &tag, const QByteArray &key, qint64 recno)
         return false; // such an entry could never have gone in
     }
     Scope scope(*m_pager, Access::Write);
-    if (!removeEntry(tagFor(tag), key, quint32(recno)))
-        return false;
-    m_pager->commit();
-    return true;
+    bool removed = false;
+    changing([&] {
+        removed = removeEntry(tagFor(tag), key, quint32(recno));
+        if (removed)
+            m_pager->commit();
+    });
+    return removed;
 }
 
 void BtreeIndex::apply(const std::vector<Change> &changes)
@@ -71,16 +77,45 @@ void BtreeIndex::apply(const std::vector<Change> &changes)
     Scope scope(*m_pager, Access::Write);
     for (const Change &c : changes)
         tagFor(c.tag);
-    bool changed = false;
-    for (const Change &c : changes) {
-        IndexTag &t = tagFor(c.tag);
-        if (c.insert)
-            changed |= insertEntry(t, c.key, quint32(c.recno));
-        else if (btree::isStorable(c.key, c.recno))
-            changed |= removeEntry(t, c.key, quint32(c.recno));
-    }
-    if (changed)
-        m_pager->commit();
+    changing([&] {
+        bool changed = false;
+        for (const Change &c : changes) {
+            IndexTag &t = tagFor(c.tag);
+            if (c.insert)
+                changed |= insertEntry(t, c.key, quint32(c.recno));
+            else if (btree::isStorable(c.key, c.recno))
+                changed |= removeEntry(t, c.key, quint32(c.recno));
+        }
+        if (changed)
+            m_pager->commit();
+    });
+}
+
+void BtreeIndex::holdUpdates()
+{
+    if (m_held)
+        throw XbaseError(XbaseError::CommandNotAllowed,
+                         QStringLiteral("The updates of index file \"%1\" are held already.").arg(path()));
+    auto held = std::make_unique<Scope>(*m_pager, Access::Write);
+    m_pager->hold();
+    m_held = std::move(held);
+}
+
+void BtreeIndex::releaseUpdates()
+{
+    if (!m_held)
+        return;
+    // The lock goes whatever the release finds.
+    const std::unique_ptr<Scope> held = std::move(m_held);
+    m_pager->releaseHeld();
+}
+
+void BtreeIndex::refuseWhileHeld(const char *what) const
+{
+    if (m_held)
+        throw XbaseError(XbaseError::CommandNotAllowed,
+                         QStringLiteral("%1 in index file \"%2\" must wait until its held updates are written.")
+                             .arg(QLatin1String(what), path()));
 }
 
 bool BtreeIndex::insertEntry(IndexTag &t, QByteArrayView key, quint32 r)

@@ -61,6 +61,17 @@ public:
     };
     virtual void apply(const std::vector<Change> &changes);
 
+    // Holds the file's lock for writing from holdUpdates() to releaseUpdates(), and makes every
+    // insert, removal and apply in between one change of the file: each page they touch is written
+    // once at the release, the header last. The file is marked as being updated before
+    // holdUpdates() returns, so a process that dies while holding it leaves a file that opens as
+    // damaged (and the index check rebuilds) instead of one that disagrees with its table. Other
+    // opens, of this process too, wait for the release to read or change the file. A change that
+    // fails part way while they are held leaves the mark: the release then writes nothing and
+    // throws. Tags cannot be built or removed meanwhile.
+    virtual void holdUpdates() {}
+    virtual void releaseUpdates() {}
+
     virtual qint64 entryCount(const QString &tag) const = 0;
     virtual OrderPosition first(const QString &tag) const = 0;
     virtual OrderPosition last(const QString &tag) const = 0;

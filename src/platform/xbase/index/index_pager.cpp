@@ -405,6 +405,8 @@ void IndexPager::reset()
 
 void IndexPager::commit()
 {
+    if (m_holding)
+        return;
     ++m_header.changeCounter;
     const std::optional<QByteArray> bytes = m_header.encode();
     if (!bytes)
@@ -415,6 +417,29 @@ void IndexPager::commit()
     writeAt(bytes->constData(), bytes->size(), 0);
     m_updateOpen = false;
     m_markWritten = false;
+}
+
+void IndexPager::hold()
+{
+    beginUpdate();
+    markUpdating();
+    m_holding = true;
+    m_heldFailed = false;
+}
+
+void IndexPager::releaseHeld()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (m_heldFailed) {
+        // What the cache holds may be half changed; the file stays marked for the index check.
+        m_updateOpen = false;
+        m_markWritten = false;
+        forget();
+        damaged(QStringLiteral("an update was interrupted"));
+    }
+    commit();
 }
 
 } // namespace remit::btree

@@ -67,8 +67,18 @@ public:
     void release(quint32 number);
     // Frees every page and empties the directory, keeping the change counter running.
     void reset();
-    // Ends the update: the mark, the changed pages, then the header with the new counter.
+    // Ends the update: the mark, the changed pages, then the header with the new counter. While
+    // updates are held it only notes that there is something to write.
     void commit();
+
+    // Holds the file for many updates, inside a Scope for writing: the file is marked as being
+    // updated at once, and every commit() until releaseHeld() stays in the cache. releaseHeld()
+    // writes each changed page once and the header last. After heldUpdateFailed() (a change that
+    // failed part way, its pages half made) it writes nothing, leaves the file marked and throws.
+    void hold();
+    void releaseHeld();
+    bool holding() const { return m_holding; }
+    void heldUpdateFailed() { m_heldFailed = true; }
 
     // Reads the header again whatever the counter says, for a check that trusts nothing in memory.
     void reload() { loadHeader(); }
@@ -96,6 +106,8 @@ private:
     int m_depth = 0;
     bool m_updateOpen = false;
     bool m_markWritten = false;
+    bool m_holding = false;
+    bool m_heldFailed = false;
     std::vector<quint32> m_changed; // pages written to the cache in this update, not yet to the file
     IndexHeader m_header;
     bool m_headerValid = false;

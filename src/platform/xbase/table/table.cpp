@@ -76,6 +76,13 @@ Table::Table(const QString &path, int fd, bool exclusive, bool readOnly, const T
 
 Table::~Table()
 {
+    if (m_batch) {
+        try {
+            endBatch();
+        } catch (const XbaseError &e) {
+            qWarning("%s: a batch of changes did not finish: %s", qPrintable(m_path), qPrintable(e.message()));
+        }
+    }
     if (m_bulk) {
         try {
             endBulk();

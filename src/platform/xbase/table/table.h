@@ -105,6 +105,30 @@ public:
         Table *m_table;
     };
 
+    // Many changes (rewrites, deletions, appends) under one hold of the file lock, the write lock
+    // and the index file's lock, the index committed once at the end: for an operation that
+    // changes many rows at once. Each row is written at once, so reads by record number see it;
+    // other workstations wait for the end to lock, change or append rows, and to read the index.
+    // The index file is marked as being updated for the whole time, so a process that dies inside a
+    // batch leaves an index that every open reports as damaged (and the index check rebuilds),
+    // never one that silently disagrees with the rows. Record locks are granted at once and
+    // unlock() keeps the batch's file lock. No bulk append, tag build or structure change runs
+    // inside one, and nothing may run meanwhile that reads this index through another open (in a
+    // single-threaded program: no message box, whose event loop could). The constructor throws
+    // FileInUseByAnother when the file lock is not granted in time. finish() reports errors; the
+    // destructor of an unfinished one finishes it and can only log them.
+    class Batch {
+    public:
+        explicit Batch(Table &table);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        void finish();
+
+    private:
+        Table *m_table;
+    };
+
     QStringList tagNames() const override;
     Order *tag(const QString &name) override;
     // Builds (or rebuilds) a tag. Without an expression the tag is stored without one, and a later
@@ -188,6 +212,9 @@ private:
     void writeRecord(qint64 recno, const QByteArray &record, const QByteArray &old);
 
     void insertSorted(const TableOrder &tag, std::vector<IndexFile::Entry> entries);
+    void beginBatch();
+    void endBatch();
+    void refuseInBatch(const char *command) const;
     void beginBulk();
     void flushBulk(bool catchUpIndex) const;
     void endBulk();
@@ -226,6 +253,8 @@ private:
     qint64 m_lockedRecord = 0;
     bool m_fileLocked = false;
     std::unique_ptr<Bulk> m_bulk;
+    std::unique_ptr<WriteLock> m_batch; // the write lock of a Batch
+    bool m_batchTookFileLock = false;
     Record m_appendRow;              // the row an append is fitting and writing
     std::vector<char> m_appendBytes; // its bytes and the end mark
 };

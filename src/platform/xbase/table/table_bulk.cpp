@@ -45,6 +45,8 @@ void Table::beginBulk()
     if (m_bulk)
         throw XbaseError(XbaseError::CommandNotAllowed,
                          QStringLiteral("A bulk append into %1 is running already.").arg(m_path));
+    if (m_batch)
+        refuseInBatch("A bulk append");
     auto bulk = std::make_unique<Bulk>();
     bulk->lock = std::make_unique<WriteLock>(*this, true);
     bulk->committed = committedCount();

@@ -44,6 +44,9 @@ bool Table::lockFile()
 
 void Table::unlock()
 {
+    // A batch keeps its file lock to its end; record locks under it were never taken apart.
+    if (m_batch)
+        return;
     if (!m_exclusive) {
         if (m_lockedRecord)
             m_locks.unlockRecord(m_lockedRecord);

@@ -29,6 +29,8 @@ void Table::requireWritable() const
 
 void Table::requireExclusive(const char *command) const
 {
+    if (m_batch)
+        refuseInBatch(command);
     if (!m_exclusive)
         throw XbaseError(
             XbaseError::ExclusiveRequired,

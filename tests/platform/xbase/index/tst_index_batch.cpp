@@ -51,6 +51,7 @@ private slots:
     void batchesMatchSingleChanges();
     void refusedChangeWritesNothing_data();
     void refusedChangeWritesNothing();
+    void heldUpdatesWriteOnceAtTheEnd();
 
 private:
     QString file(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -144,6 +145,45 @@ void TstIndexBatch::refusedChangeWritesNothing()
     QCOMPARE(contents(path), before);
     QCOMPARE(walk(*index, "T"), entries);
     QCOMPARE(index->verify(), QString());
+}
+
+// Held updates: the file is marked from the start and keeps its pages until the release, which
+// writes what the same changes one by one would have written.
+void TstIndexBatch::heldUpdatesWriteOnceAtTheEnd()
+{
+    std::unique_ptr<IndexFile> held = IndexFile::create(file("held.cdx"));
+    std::unique_ptr<IndexFile> single = IndexFile::create(file("single.cdx"));
+    std::vector<Entry> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back({QByteArray::number(i * 2).rightJustified(6, '0'), i + 1});
+    for (IndexFile *index : {held.get(), single.get()})
+        index->buildTag(tag("T"), entries);
+    const QByteArray before = contents(file("held.cdx"));
+    const auto updatingFlag = [](const QByteArray &bytes) { return bytes.mid(24, 4); };
+    QCOMPARE(updatingFlag(before), QByteArray(4, '\0'));
+
+    held->holdUpdates();
+    QCOMPARE(updatingFlag(contents(file("held.cdx"))), QByteArray("\x01\0\0\0", 4));
+    for (int i = 0; i < 2000; ++i) {
+        const Change c{QStringLiteral("T"), QByteArray::number(i * 3 + 1).rightJustified(6, '0'), 7000 + i, true};
+        held->apply({c});
+        single->apply({c});
+        held->remove(QStringLiteral("T"), entries[size_t(i)].first, entries[size_t(i)].second);
+        single->remove(QStringLiteral("T"), entries[size_t(i)].first, entries[size_t(i)].second);
+    }
+    QCOMPARE(walk(*held, "T"), walk(*single, "T"));
+    // Nothing but the mark has reached the file.
+    QByteArray now = contents(file("held.cdx"));
+    now[24] = 0;
+    QCOMPARE(now, before);
+    QVERIFY_THROWS_EXCEPTION(XbaseError, held->buildTag(tag("U"), {}));
+
+    held->releaseUpdates();
+    QCOMPARE(updatingFlag(contents(file("held.cdx"))), QByteArray(4, '\0'));
+    std::unique_ptr<IndexFile> reopened = IndexFile::open(file("held.cdx"));
+    QVERIFY(reopened);
+    QCOMPARE(walk(*reopened, "T"), walk(*single, "T"));
+    QCOMPARE(reopened->verify(), QString());
 }
 
 QTEST_GUILESS_MAIN(TstIndexBatch)

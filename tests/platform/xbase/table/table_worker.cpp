@@ -7,6 +7,11 @@
 //   hold-file PATH
 //   append-forever PATH         shared appends until killed, printing the count every 50 rows
 //   bulk-forever PATH           a bulk append (exclusive) until killed
+//   batch-hold PATH             a batch that gives row 1 seq 1001 and appends one row (worker 9,
+//                               seq 1002), held until standard input closes, then finished
+//   batch-kill PATH             a batch that gives every other row a new seq and kills its own
+//                               process (SIGKILL) half way
+//   walk PATH TAG               the seq of every row in the tag's order, on one line
 // The hold commands print "ready" once they hold what they were asked for and keep it until their
 // standard input closes or they are killed.
 
@@ -15,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -104,6 +110,40 @@ int run(const QStringList &args)
         Table::BulkAppend bulk(*table);
         for (qint64 seq = 1;; ++seq)
             table->append(row(0, seq));
+    }
+    if (command == u"batch-hold") {
+        auto table = Table::open(path, shared());
+        Table::Batch batch(*table);
+        Record first = table->read(1);
+        first[2] = Value(1001);
+        table->write(1, first);
+        table->append(row(9, 1002));
+        say("ready");
+        waitForStdinToClose();
+        batch.finish();
+        return 0;
+    }
+    if (command == u"batch-kill") {
+        auto table = Table::open(path, shared());
+        Table::Batch batch(*table);
+        const qint64 count = table->recordCount();
+        for (qint64 r = 1; r <= count; r += 2) {
+            table->setValue(r, 2, Value(100000 + r));
+            if (r > count / 2)
+                ::kill(::getpid(), SIGKILL);
+        }
+        return 4;
+    }
+    if (command == u"walk") {
+        auto table = Table::open(path, shared());
+        Order *order = table->tag(args.value(3));
+        if (!order)
+            return 3;
+        QStringList seqs;
+        for (OrderPosition at = order->first(); !at.atEnd(); at = order->next(at))
+            seqs << QString::number(qint64(table->value(at.recno, 2).number()));
+        std::printf("%s\n", qPrintable(seqs.join(u' ')));
+        return 0;
     }
     std::fprintf(stderr, "table_worker: unknown command\n");
     return 2;
