@@ -44,39 +44,62 @@ private:
     RecordSource &m_source;
 };
 
-// `v12` opened shared in an area of its own for one call, and closed again.
-class ParamsTable {
-public:
-    explicit ParamsTable(const TableAccess &access)
-        : m_session(access.session), m_selected(access.session.selectedNumber())
+// The fields of v12 the parameters use; throws when the table lacks one.
+struct ParamsFields {
+    int name = -1, value = -1, flag = -1, type = -1, picture = -1;
+
+    explicit ParamsFields(const Schema &s)
+        : name(s.indexOf(QStringLiteral("v12__02"))), value(s.indexOf(QStringLiteral("v12__04"))),
+          flag(s.indexOf(QStringLiteral("v12__05"))), type(s.indexOf(QStringLiteral("v12__06"))),
+          picture(s.indexOf(QStringLiteral("v12__09")))
     {
-        QString alias = QStringLiteral("v12");
-        for (int n = 2; m_session.isUsed(alias); ++n)
-            alias = QStringLiteral("v12_%1").arg(n);
-        m_area = &m_session.use(access.pathOf(QStringLiteral("v12")), alias, UseMode::Shared, false);
-        const Schema &s = source().schema();
-        name = s.indexOf(QStringLiteral("v12__02"));
-        value = s.indexOf(QStringLiteral("v12__04"));
-        flag = s.indexOf(QStringLiteral("v12__05"));
-        type = s.indexOf(QStringLiteral("v12__06"));
-        picture = s.indexOf(QStringLiteral("v12__09"));
-        if (name < 0 || value < 0 || flag < 0 || type < 0 || picture < 0) {
-            close();
+        if (name < 0 || value < 0 || flag < 0 || type < 0 || picture < 0)
             throw XbaseError(XbaseError::FieldNotFound,
                              QStringLiteral("Table v12 lacks the fields of the parameters."));
+    }
+};
+
+QString freeAlias(const DataSession &session)
+{
+    QString alias = QStringLiteral("v12");
+    for (int n = 2; session.isUsed(alias); ++n)
+        alias = QStringLiteral("v12_%1").arg(n);
+    return alias;
+}
+
+// `v12` opened shared in an area of its own for one call, and closed again; or the table a caller
+// holds open.
+class ParamsTable {
+public:
+    explicit ParamsTable(const TableAccess &access, RecordSource *held = nullptr)
+        : m_session(access.session), m_selected(access.session.selectedNumber())
+    {
+        if (held) {
+            m_source = held;
+        } else {
+            m_area = &m_session.use(access.pathOf(QStringLiteral("v12")), freeAlias(m_session), UseMode::Shared, false);
+            m_source = &m_area->source();
+        }
+        try {
+            const ParamsFields fields(m_source->schema());
+            name = fields.name, value = fields.value, flag = fields.flag, type = fields.type, picture = fields.picture;
+        } catch (...) {
+            close();
+            throw;
         }
     }
     ~ParamsTable() { close(); }
     ParamsTable(const ParamsTable &) = delete;
     ParamsTable &operator=(const ParamsTable &) = delete;
 
-    RecordSource &source() const { return m_area->source(); }
+    RecordSource &source() const { return *m_source; }
+    // The area of a table opened for the call (GetVar evaluates a logical parameter on its row).
     WorkArea &area() const { return *m_area; }
 
     qint64 find(const QString &key) const
     {
         RecordSource &src = source();
-        const bool hideDeleted = m_area->deletedHidden();
+        const bool hideDeleted = m_area ? m_area->deletedHidden() : m_session.settings().deletedHidden;
         const qint64 count = src.recordCount();
         for (qint64 r = 1; r <= count; ++r) {
             if (hideDeleted && src.isDeleted(r))
@@ -128,6 +151,7 @@ private:
     DataSession &m_session;
     int m_selected;
     WorkArea *m_area = nullptr;
+    RecordSource *m_source = nullptr;
 };
 
 QString storedForm(const ParamsAccess &access, const Value &value, const QString &picture)
@@ -166,7 +190,7 @@ Value GetVar(const ParamsAccess &access, const QString &name)
 bool SetVar(const ParamsAccess &access, const QString &name, const Value &value)
 {
     const QString key = keyOf(name);
-    ParamsTable v12(access.tables);
+    ParamsTable v12(access.tables, access.held);
     bool appended = false;
     const qint64 row = v12.findOrAppend(
         key, typeLetterOf(value), [&] { return plainValueText(value); }, &appended);
@@ -183,7 +207,7 @@ bool SetVar(const ParamsAccess &access, const QString &name, const Value &value)
 double SetVarInc(const ParamsAccess &access, const QString &name, double step, std::optional<CounterBounds> bounds)
 {
     const QString key = keyOf(name);
-    ParamsTable v12(access.tables);
+    ParamsTable v12(access.tables, access.held);
     bool appended = false;
     const qint64 row = v12.findOrAppend(
         key, QStringLiteral("N"), [&] { return plainValueText(Value(bounded(step, bounds))); }, &appended);
@@ -198,6 +222,30 @@ double SetVarInc(const ParamsAccess &access, const QString &name, double step, s
     const QString stored = storedForm(access, Value(next), v12.text(row, v12.picture));
     src.setValue(row, v12.value, Value(stored));
     return leadingNumber(stored);
+}
+
+HeldParams::HeldParams(const TableAccess &tables) : m_session(tables.session), m_alias(freeAlias(tables.session))
+{
+    SelectGuard keepSelection(m_session);
+    WorkArea &area = m_session.use(tables.pathOf(QStringLiteral("v12")), m_alias, UseMode::Shared, false);
+    m_source = &area.source();
+    try {
+        ParamsFields check(m_source->schema());
+    } catch (...) {
+        m_session.close(m_alias);
+        throw;
+    }
+}
+
+HeldParams::~HeldParams()
+{
+    m_session.close(m_alias);
+}
+
+ParamsAccess HeldParams::access(ParamsAccess base) const
+{
+    base.held = m_source;
+    return base;
 }
 
 } // namespace remit

@@ -19,6 +19,28 @@ struct ParamsAccess {
     TableAccess tables;
     Prompter *prompter = nullptr; // shows the notice about a missing parameter
     ExpressionEvaluator evaluate; // reads the value of a logical parameter
+    // v12 as a caller that takes many numbers keeps it open (HeldParams); SetVar and SetVarInc
+    // then use it instead of opening the table for each call. Null: opened for each call.
+    RecordSource *held = nullptr;
+};
+
+// v12 opened shared in an area of its own for the time of a run that takes many numbers (a
+// confirmation numbers every transfer), so that each number does not open and close the table.
+// Each number is still taken under its row's lock, and the row is read again under it.
+class HeldParams {
+public:
+    explicit HeldParams(const TableAccess &tables);
+    ~HeldParams();
+    HeldParams(const HeldParams &) = delete;
+    HeldParams &operator=(const HeldParams &) = delete;
+
+    // The access of `base` with this table held.
+    ParamsAccess access(ParamsAccess base) const;
+
+private:
+    DataSession &m_session;
+    QString m_alias;
+    RecordSource *m_source = nullptr;
 };
 
 struct CounterBounds {

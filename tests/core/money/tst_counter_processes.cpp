@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <optional>
 
 using namespace remit;
 
@@ -36,13 +37,18 @@ ParamsAccess accessFor(DataSession &session)
     return ParamsAccess{TableAccess{session, QStringLiteral("BASE\\")}, nullptr, {}};
 }
 
-// The worker: advances `name` `steps` times and prints every number it was given.
-int advance(const QString &programDir, const QString &name, int steps)
+// The worker: advances `name` `steps` times and prints every number it was given; with `held` it
+// keeps v12 open for the whole run, as a confirmation does.
+int advance(const QString &programDir, const QString &name, int steps, bool held)
 {
     DataSession session;
     session.setOpener(tableOpener(Paths(programDir)));
+    std::optional<HeldParams> table;
+    if (held)
+        table.emplace(accessFor(session).tables);
+    const ParamsAccess access = table ? table->access(accessFor(session)) : accessFor(session);
     for (int i = 0; i < steps; ++i) {
-        const double n = SetVarInc(accessFor(session), name, 1);
+        const double n = SetVarInc(access, name, 1);
         std::printf("%.0f\n", n);
     }
     std::fflush(stdout);
@@ -73,13 +79,14 @@ class TestCounterProcesses : public QObject {
     }
 
     // Every worker's numbers, all together.
-    QList<qint64> runWorkers(const QString &name)
+    QList<qint64> runWorkers(const QString &name, bool someHeld = false)
     {
         QList<QProcess *> processes;
         for (int i = 0; i < Workers; ++i) {
             auto *p = new QProcess(this);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {"--advance", dir.path(), name, QString::number(StepsEach)});
+            p->start(
+                QCoreApplication::applicationFilePath(),
+                {someHeld && i % 2 ? "--advance-held" : "--advance", dir.path(), name, QString::number(StepsEach)});
             processes << p;
         }
         QList<qint64> numbers;
@@ -130,6 +137,20 @@ private slots:
         QCOMPARE(GetVar(accessFor(session), "newperev").number(), double(Workers * StepsEach));
     }
 
+    // Workstations that keep v12 open for their run share the counter with those that open it for
+    // each number.
+    void heldTablesShareTheCounter()
+    {
+        DataSession session;
+        session.setOpener(tableOpener(Paths(dir.path())));
+        const qint64 before = qint64(GetVar(accessFor(session), "newperev").number());
+        QList<qint64> expected;
+        for (int i = 1; i <= Workers * StepsEach; ++i)
+            expected << before + i;
+        QCOMPARE(runWorkers("newperev", true), expected);
+        QVERIFY(session.aliases().isEmpty());
+    }
+
     // Workstations that all find the counter missing still make one row between them.
     void missingCounterMadeOnce()
     {
@@ -162,8 +183,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--advance") == 0)
-        return advance(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    if (argc == 5 && (qstrcmp(argv[1], "--advance") == 0 || qstrcmp(argv[1], "--advance-held") == 0))
+        return advance(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
+                       qstrcmp(argv[1], "--advance-held") == 0);
     QCoreApplication app(argc, argv);
     TestCounterProcesses test;
     return QTest::qExec(&test, argc, argv);
