@@ -204,6 +204,7 @@ private:
     void requireExclusive(const char *command) const;
     void requireBoundTags() const;
     void writeBytes(const void *data, qint64 size, qint64 offset) const;
+    void writeInPlace(const char *data, qint64 size, qint64 offset);
     void writeHeader(quint32 count);
     void assignAutoinc(Record &values, bool fromDisk);
     void checkKeys(const std::vector<QByteArray> &keys, qint64 recno) const;

@@ -14,6 +14,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -64,6 +65,14 @@ void Table::writeBytes(const void *data, qint64 size, qint64 offset) const
         offset += n;
     }
     m_knownSize = qMax(m_knownSize, offset);
+}
+
+// A row that is there already is changed through the shared mapping of the file, the page every
+// open of it reads, as the header is: a change of a row costs no call into the system.
+void Table::writeInPlace(const char *data, qint64 size, qint64 offset)
+{
+    char *at = const_cast<char *>(mapped(offset, size));
+    std::memcpy(at, data, size_t(size));
 }
 
 // Writes the next automatic numbers, the date of the change and the record count. They go through
@@ -303,13 +312,13 @@ void Table::writeRecord(qint64 recno, const QByteArray &record, const QByteArray
     const std::vector<QByteArray> before = indexed ? keysOf(old.constData(), nullptr) : std::vector<QByteArray>();
     const std::vector<QByteArray> after = indexed ? keysOf(record.constData(), nullptr) : std::vector<QByteArray>();
     checkKeys(after, recno);
-    writeBytes(record.constData(), record.size(), m_header.recordOffset(recno));
+    writeInPlace(record.constData(), record.size(), m_header.recordOffset(recno));
     if (!indexed)
         return;
     try {
         updateKeys(before, after, recno);
     } catch (...) {
-        writeBytes(old.constData(), old.size(), m_header.recordOffset(recno)); // the row as it was
+        writeInPlace(old.constData(), old.size(), m_header.recordOffset(recno)); // the row as it was
         throw;
     }
 }
