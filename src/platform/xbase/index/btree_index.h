@@ -99,6 +99,7 @@ private:
 
     std::unique_ptr<btree::IndexPager> m_pager;
     std::unique_ptr<Scope> m_held; // the write lock held across updates
+    Path m_path;                   // the descent of the change being made
     // The leaf the last walk step ended in, tried before a descent from the root.
     mutable quint32 m_lastLeaf = 0;
     mutable quint64 m_lastLeafGeneration = 0;

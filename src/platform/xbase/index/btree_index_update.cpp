@@ -75,12 +75,22 @@ void BtreeIndex::apply(const std::vector<Change> &changes)
             btree::checkEntry(c.key, c.recno);
     }
     Scope scope(*m_pager, Access::Write);
+    // The changes of one row name the same few tags again and again, each by the same shared text.
+    QString lastName;
+    IndexTag *last = nullptr;
+    const auto tagOf = [&](const QString &name) -> IndexTag & {
+        if (!last || name.constData() != lastName.constData() || name.size() != lastName.size()) {
+            last = &tagFor(name);
+            lastName = name;
+        }
+        return *last;
+    };
     for (const Change &c : changes)
-        tagFor(c.tag);
+        tagOf(c.tag);
     changing([&] {
         bool changed = false;
         for (const Change &c : changes) {
-            IndexTag &t = tagFor(c.tag);
+            IndexTag &t = tagOf(c.tag);
             if (c.insert)
                 changed |= insertEntry(t, c.key, quint32(c.recno));
             else if (btree::isStorable(c.key, c.recno))
@@ -120,7 +130,9 @@ void BtreeIndex::refuseWhileHeld(const char *what) const
 
 bool BtreeIndex::insertEntry(IndexTag &t, QByteArrayView key, quint32 r)
 {
-    Path path;
+    // One path reused from change to change: a change makes no allocation of its own.
+    Path &path = m_path;
+    path.clear();
     const quint32 leaf = descend(t, key, r, &path);
     const IndexPage &p = m_pager->page(leaf);
     const int pos = p.lowerBound(key, r);
@@ -145,11 +157,14 @@ void BtreeIndex::insertAt(IndexTag &tag, const Path &path, int level, int pos, Q
                           quint32 child)
 {
     const quint32 number = path[size_t(level)].page;
-    IndexPage page = m_pager->page(number);
-    if (page.insert(pos, key, recno, child)) {
-        m_pager->write(number, page);
-        return;
+    {
+        const IndexPage &current = m_pager->page(number);
+        if (current.freeSpace() >= IndexPage::entrySize(current.kind(), key.size()) + 2) {
+            m_pager->update(number).insert(pos, key, recno, child);
+            return;
+        }
     }
+    IndexPage page = m_pager->page(number);
 
     std::vector<Item> items;
     items.reserve(size_t(page.count()) + 1);
@@ -205,14 +220,22 @@ void BtreeIndex::insertAt(IndexTag &tag, const Path &path, int level, int pos, Q
 
 bool BtreeIndex::removeEntry(IndexTag &t, QByteArrayView key, quint32 r)
 {
-    Path path;
+    Path &path = m_path;
+    path.clear();
     const quint32 leaf = descend(t, key, r, &path);
-    IndexPage page = m_pager->page(leaf);
-    const int pos = page.lowerBound(key, r);
-    if (pos == page.count() || page.compareAt(pos, key, r) != 0)
+    const IndexPage &current = m_pager->page(leaf);
+    const int pos = current.lowerBound(key, r);
+    if (pos == current.count() || current.compareAt(pos, key, r) != 0)
         return false;
 
     m_pager->beginUpdate();
+    if (current.count() > 1 || path.size() == 1) {
+        // The leaf keeps entries (or is the root): the entry goes in place.
+        m_pager->update(leaf).erase(pos);
+        --t.entries;
+        return true;
+    }
+    IndexPage page = current;
     page.erase(pos);
     if (page.count() == 0 && path.size() > 1) {
         // An empty leaf leaves the tree: walks never meet one, and its page goes back to the free list.

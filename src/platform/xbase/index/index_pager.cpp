@@ -324,6 +324,15 @@ void IndexPager::write(quint32 number, IndexPage page)
     m_changed.push_back(number);
 }
 
+IndexPage &IndexPager::update(quint32 number)
+{
+    page(number);
+    beginUpdate();
+    m_cache.markCurrent(number);
+    m_changed.push_back(number);
+    return *m_cache.find(number);
+}
+
 void IndexPager::writeRun(quint32 first, std::vector<IndexPage> &pages)
 {
     beginUpdate();

@@ -60,6 +60,9 @@ public:
     void beginUpdate();
     // A changed page, kept in the cache and written at commit().
     void write(quint32 number, IndexPage page);
+    // A page of the cache to change in place (read through it first), written at commit(): a
+    // small change costs no copy of the page. Its search aid is made anew when next asked for.
+    IndexPage &update(quint32 number);
     // Pages with consecutive numbers from `first`, written at once with one call (the file marked
     // as being updated first); not kept in the cache.
     void writeRun(quint32 first, std::vector<IndexPage> &pages);
