@@ -87,6 +87,9 @@ public:
     bool isDeleted(qint64 recno) const override;
 
     qint64 append(const Record &values) override;
+    // The row the last append wrote, its automatic numbers assigned: read without reading the row,
+    // which a bulk append or a batch may still hold back.
+    const Record &appendedRow() const { return m_appendRow; }
     void write(qint64 recno, const Record &values) override;
     void setValue(qint64 recno, int field, const Value &value) override;
     void setDeleted(qint64 recno, bool deleted) override;
@@ -107,8 +110,10 @@ public:
 
     // Many changes (rewrites, deletions, appends) under one hold of the file lock, the write lock
     // and the index file's lock, the index committed once at the end: for an operation that
-    // changes many rows at once. Each row is written at once, so reads by record number see it;
-    // other workstations wait for the end to lock, change or append rows, and to read the index.
+    // changes many rows at once. A changed row is written at once; appended rows wait in blocks of
+    // about a megabyte, each written when it is full, when one of its rows is read or another row
+    // changes, and at the end. Other workstations wait for the end to lock, change or append
+    // rows, and to read the index.
     // The index file is marked as being updated for the whole time, so a process that dies inside a
     // batch leaves an index that every open reports as damaged (and the index check rebuilds),
     // never one that silently disagrees with the rows. Record locks are granted at once and

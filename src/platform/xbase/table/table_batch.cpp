@@ -6,6 +6,8 @@
 #include "platform/xbase/table/table_write_lock.h"
 #include "platform/xbase/xbase_error.h"
 
+#include <QtEndian>
+
 namespace remit {
 
 Table::Batch::Batch(Table &table) : m_table(&table)
@@ -54,7 +56,23 @@ void Table::beginBatch()
             m_index->holdUpdates();
         m_batch = std::move(lock);
         m_batchTookFileLock = !hadFileLock;
+        // Appended rows wait in a block, as a bulk append's do, with their keys in the held index
+        // at once; the block is written when it is full, when a row of it is read or another row
+        // changes, and at the end.
+        auto bulk = std::make_unique<Bulk>();
+        bulk->committed = committedCount();
+        bulk->startCount = bulk->committed;
+        bulk->indexCaughtUp = true;
+        for (int i = 0; i < m_header.schema.count(); ++i) {
+            if (m_header.schema.at(i).isAutoinc())
+                m_header.schema[i].autoincNext =
+                    qFromLittleEndian<qint32>(mapped(m_header.descriptorOffset(i) + 19, 4));
+        }
+        m_bulk = std::move(bulk);
     } catch (...) {
+        if (m_index)
+            m_index->releaseUpdates();
+        m_batch.reset();
         if (!hadFileLock)
             unlock();
         throw;
@@ -79,8 +97,20 @@ void Table::endBatch()
             }
         }
     } release{*this, std::move(m_batch)};
-    if (m_index)
-        m_index->releaseUpdates();
+    struct ReleaseIndex {
+        Table &table;
+        ~ReleaseIndex()
+        {
+            if (table.m_index)
+                table.m_index->releaseUpdates();
+        }
+    };
+    {
+        // The index is released (its pages written) after the last block of rows, even when
+        // writing that block fails.
+        ReleaseIndex releaseIndex{*this};
+        endBulk();
+    }
 }
 
 } // namespace remit

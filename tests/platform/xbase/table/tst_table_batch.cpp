@@ -1,5 +1,5 @@
-// Batches of changes: the index they leave is the one single changes leave, the rows are seen at
-// once and the index only at the end, other workstations wait for them, and a writer killed inside
+// Batches of changes: the index they leave is the one single changes leave, changed rows are seen
+// at once, appended ones and the index at the end, other workstations wait for them, and a writer killed inside
 // one leaves an index that reports itself damaged. Other workstations are played by the
 // table_worker program (an index read of a second open in this process would wait for ever).
 
@@ -155,9 +155,9 @@ private slots:
         QVERIFY(holder.waitForReadyRead(20000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
 
-        // Rows are written at once: the record count and the row itself are there already.
-        QCOMPARE(here->recordCount(), qint64(6));
+        // A changed row is written at once; an appended one waits in its block until the end.
         QCOMPARE(here->value(1, 2), Value(1001));
+        QCOMPARE(here->recordCount(), qint64(5));
         QVERIFY(!here->lockRecord(2));
         QCOMPARE(errorOf([&] { here->append(row(3, 1)); }), int(XbaseError::FileInUseByAnother));
 
@@ -170,6 +170,7 @@ private slots:
         QCOMPARE(holder.exitCode(), 0);
         QVERIFY(reader.waitForFinished(10000));
         QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("20 30 40 50 1001 1002"));
+        QCOMPARE(here->recordCount(), qint64(6));
         QVERIFY(here->lockRecord(2));
     }
 
