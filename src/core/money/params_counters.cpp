@@ -224,6 +224,62 @@ double SetVarInc(const ParamsAccess &access, const QString &name, double step, s
     return leadingNumber(stored);
 }
 
+struct CounterHold::Held {
+    ParamsAccess access;
+    QString key;
+    std::optional<CounterBounds> bounds;
+    ParamsTable table;
+    qint64 row = 0;
+    double current = 0; // the stored value, read once under the lock and kept as it is stored
+
+    Held(const ParamsAccess &a, const QString &name, std::optional<CounterBounds> b)
+        : access(a), key(keyOf(name)), bounds(b), table(a.tables)
+    {}
+    ~Held()
+    {
+        if (row)
+            table.source().unlock();
+    }
+    void lock()
+    {
+        row = table.find(key);
+        if (row && !table.source().lockRecord(row)) {
+            row = 0;
+            recordInUse();
+        }
+        // Read only now that the row is ours, and ours until the hold ends.
+        if (row)
+            current = leadingNumber(table.text(row, table.value));
+    }
+};
+
+CounterHold::CounterHold(const ParamsAccess &access, const QString &name, std::optional<CounterBounds> bounds)
+    : m_held(std::make_unique<Held>(access, name, bounds))
+{
+    m_held->lock();
+}
+
+CounterHold::~CounterHold() = default;
+
+double CounterHold::next(double step)
+{
+    Held &h = *m_held;
+    if (h.row == 0) {
+        // The first number of a counter the table lacks makes its row; the rest are taken under its lock.
+        ParamsAccess own = h.access;
+        own.held = &h.table.source();
+        const double first = SetVarInc(own, h.key, step, h.bounds);
+        h.lock();
+        return first;
+    }
+    RecordSource &src = h.table.source();
+    const double value = bounded(h.current + step, h.bounds);
+    const QString stored = storedForm(h.access, Value(value), h.table.text(h.row, h.table.picture));
+    src.setValue(h.row, h.table.value, Value(stored));
+    h.current = leadingNumber(stored);
+    return h.current;
+}
+
 HeldParams::HeldParams(const TableAccess &tables) : m_session(tables.session), m_alias(freeAlias(tables.session))
 {
     SelectGuard keepSelection(m_session);

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace remit {
@@ -63,5 +64,25 @@ bool SetVar(const ParamsAccess &access, const QString &name, const Value &value)
 // (RecordInUseByAnother, or FileInUseByAnother while adding the row) and leaves the counter as it was.
 double SetVarInc(const ParamsAccess &access, const QString &name, double step,
                  std::optional<CounterBounds> bounds = {});
+
+// One counter taken many times in a row under one hold of its row's lock, as a confirmation numbers
+// the transfers of a list: each number is read again and stored as it is taken, and other
+// workstations wait for the hold's end to take theirs. v12 is opened for the hold alone, so its
+// lock is apart from any other the caller holds; the lock and the table go with the object. The
+// numbers follow SetVarInc's rule; a missing row is added by the first of them. A lock not granted
+// throws XbaseError and leaves the counter as it was.
+class CounterHold {
+public:
+    CounterHold(const ParamsAccess &access, const QString &name, std::optional<CounterBounds> bounds = {});
+    ~CounterHold();
+    CounterHold(const CounterHold &) = delete;
+    CounterHold &operator=(const CounterHold &) = delete;
+
+    double next(double step = 1);
+
+private:
+    struct Held;
+    std::unique_ptr<Held> m_held;
+};
 
 } // namespace remit

@@ -38,7 +38,8 @@ ParamsAccess accessFor(DataSession &session)
 }
 
 // The worker: advances `name` `steps` times and prints every number it was given; with `held` it
-// keeps v12 open for the whole run, as a confirmation does.
+// keeps v12 open for the whole run and takes every other run of ten numbers under one hold of the
+// row's lock, as a confirmation does.
 int advance(const QString &programDir, const QString &name, int steps, bool held)
 {
     DataSession session;
@@ -47,9 +48,15 @@ int advance(const QString &programDir, const QString &name, int steps, bool held
     if (held)
         table.emplace(accessFor(session).tables);
     const ParamsAccess access = table ? table->access(accessFor(session)) : accessFor(session);
-    for (int i = 0; i < steps; ++i) {
-        const double n = SetVarInc(access, name, 1);
-        std::printf("%.0f\n", n);
+    for (int i = 0; i < steps;) {
+        if (held && (i / 10) % 2 == 1) {
+            CounterHold run(access, name);
+            for (int k = 0; k < 10 && i < steps; ++k, ++i)
+                std::printf("%.0f\n", run.next());
+            continue;
+        }
+        std::printf("%.0f\n", SetVarInc(access, name, 1));
+        ++i;
     }
     std::fflush(stdout);
     return 0;
@@ -137,8 +144,8 @@ private slots:
         QCOMPARE(GetVar(accessFor(session), "newperev").number(), double(Workers * StepsEach));
     }
 
-    // Workstations that keep v12 open for their run share the counter with those that open it for
-    // each number.
+    // Workstations that keep v12 open for their run, and take runs of numbers under one hold of
+    // the row's lock, share the counter with those that open it for each number.
     void heldTablesShareTheCounter()
     {
         DataSession session;
