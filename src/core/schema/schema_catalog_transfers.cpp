@@ -146,6 +146,29 @@ Schema workingListsView()
     return s;
 }
 
+// The transfers of the current list as both list windows show them: the transfer row, the names of
+// its document state and state, the recipient and address texts, and the totals of its amount rows.
+Schema transfersView()
+{
+    Schema s = SchemaCatalog::withoutAutoinc(workingTransfers());
+    s.append(text("v21__41", 20));
+    s.append(text("v21__42", 20));
+    s.append(text("v21__43", 150));
+    s.append(text("v21__44", 150));
+    for (const char *name : {"v21__50", "v21__51", "v21__52", "v21__53", "v21__54", "v21__55", "v21__56", "v21__57"})
+        s.append(money(name));
+    return s;
+}
+
+// The amount rows a receipt prints, with the names of their fee kinds.
+Schema receiptAmounts()
+{
+    return {
+        integer("v25__01"),       integer("v25__02"),       text("v25__03", 50),
+        number("v25__04", 18, 2), number("v25__05", 18, 2), number("v25__06", 18, 6),
+    };
+}
+
 } // namespace
 
 QList<TableLayout> transferLayouts()
@@ -167,6 +190,12 @@ QList<TableLayout> transferLayouts()
         cursor("s25", amounts()),
         cursor("ListPerSum", amounts()),
         cursor("ListSpis", workingListsView()),
+        cursor("ListPer", transfersView()),
+        // The printout's copy of ListPer, in number order.
+        cursor("ListP", transfersView()),
+        cursor("List_v25", receiptAmounts()),
+        // The receipt as the layout prints it: its text, unchanged.
+        cursor("ToPr", {memo("v26__05")}),
     };
 }
 
