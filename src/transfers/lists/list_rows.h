@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/xbase/schema.h"
+#include "platform/xbase/table/table.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace remit {
+
+class DataSession;
+class LookupTable;
+class RecordSource;
+class WorkArea;
+struct TransferEnv;
+
+// The steps the list operations share: their tables, the work cursors of the receipt, the hold of
+// the tables for one list's move, and the amount rows of a transfer.
+
+// The transfer tables a list operation works on, open in the caller's session under their own
+// names for its whole run (a table the session has open already is used as it is), so that what it
+// calls, the reservations at the central server among them, finds them there.
+class ListTables {
+public:
+    explicit ListTables(TransferEnv &env);
+    ~ListTables();
+    ListTables(const ListTables &) = delete;
+    ListTables &operator=(const ListTables &) = delete;
+
+    LookupTable &workingLists() const { return *m_tables[0]; }
+    LookupTable &workingTransfers() const { return *m_tables[1]; }
+    LookupTable &workingAmounts() const { return *m_tables[2]; }
+    LookupTable &lists() const { return *m_tables[3]; }
+    LookupTable &transfers() const { return *m_tables[4]; }
+    LookupTable &amounts() const { return *m_tables[5]; }
+
+private:
+    std::vector<std::unique_ptr<LookupTable>> m_tables;
+};
+
+// The work cursors s21 and s25 of a confirmation or an annulment: empty copies of the layouts of
+// v21 and v25, filled with what the receipt lists, and closed when the operation ends.
+class WorkCursors {
+public:
+    WorkCursors(TransferEnv &env, ListTables &tables);
+    ~WorkCursors();
+    WorkCursors(const WorkCursors &) = delete;
+    WorkCursors &operator=(const WorkCursors &) = delete;
+
+    WorkArea &s21() const { return *m_s21; }
+    WorkArea &s25() const { return *m_s25; }
+
+private:
+    DataSession &m_session;
+    WorkArea *m_s21 = nullptr;
+    WorkArea *m_s25 = nullptr;
+};
+
+// The tables of one list's move, held for the list's time: a batch of changes on each (its file
+// lock, its index written once; Table::Batch), taken always in the order working transfers, working
+// amounts, confirmed transfers, confirmed amounts, so that workstations moving lists at once wait
+// for each other rather than lock each other out. Nothing that shows a box may run while it is held.
+class ListHold {
+public:
+    enum Tables { WorkingTransfers = 1, WorkingAmounts = 2, Transfers = 4, Amounts = 8, All = 15 };
+    ListHold(ListTables &tables, int which = All);
+    ~ListHold();
+    ListHold(const ListHold &) = delete;
+    ListHold &operator=(const ListHold &) = delete;
+    // Ends the batches, the last taken first; reports what went wrong.
+    void finish();
+
+private:
+    std::vector<std::unique_ptr<Table::Batch>> m_batches;
+};
+
+// The positions 1 ... last of a positional copy.
+QList<int> positionsUpTo(int last);
+
+// Money in ten-thousandths, whatever the field's type (null counts as 0).
+qint64 unitsOf(const Value &v);
+
+// The amount rows of a transfer added up per (code, class, percent), in that order, as the
+// confirmed table keeps them.
+class SummedAmounts {
+public:
+    // Rows are added in the layout `source` and come out in the layout `target`.
+    SummedAmounts(const Schema &source, const Schema &target);
+    void add(const Record &row);
+    bool isEmpty() const { return m_sums.empty(); }
+    // The sums under the transfer key `transfer`, state 0.
+    std::vector<Record> rows(double transfer) const;
+    void clear() { m_sums.clear(); }
+
+private:
+    struct Sum {
+        qint64 amount = 0, beforeRounding = 0;
+        double percent = 0;
+    };
+    int m_code, m_cls, m_amount, m_before, m_percent;
+    const Schema &m_target;
+    int m_tKey, m_tCode, m_tCls, m_tAmount, m_tBefore, m_tPercent, m_tState;
+    std::map<std::tuple<int, int, qint64>, Sum> m_sums;
+};
+
+// The highest number among the live working lists (v20_ rows in state 0, of every user); 0 when
+// there is none. Copies and annulled lists are numbered on from it.
+double highestWorkingNumber(RecordSource &workingLists);
+
+// Appends a row and gives the key the table numbered it with (the field `keyField`), without
+// reading back a row that a batch still holds in its block.
+double appendNumbered(RecordSource &source, const Record &row, int keyField);
+
+// The record lock of a row another writer keeps past the retry time stops the operation.
+void lockOrStop(RecordSource &source, qint64 recno);
+
+} // namespace remit
