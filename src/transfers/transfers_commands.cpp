@@ -25,6 +25,18 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/working_lists.h"
+// The lists' life cycle, the receipt and the printout.
+#include "core/money/params_counters.h"
+#include "core/schema/schema_catalog.h"
+#include "platform/report/pdf_report_output.h"
+#include "platform/report/report_engine.h"
+#include "platform/xbase/session/cursor.h"
+#include "platform/xbase/session/field_value.h"
+#include "transfers/lists/list_life_cycle.h"
+#include "transfers/lists/list_numbering.h"
+#include "transfers/lists/list_transfers.h"
+#include "transfers/payment_orders.h"
+#include "transfers/printout/prn_spis.h"
 
 #include <QRegularExpression>
 
@@ -481,6 +493,216 @@ void findList(CommandContext &c)
     c.out.write(JsonLine().number(V20::Key, dialog.found()));
 }
 
+// The commands of the lists' life cycle, the receipt and the printout.
+
+void controlDigit(CommandContext &c)
+{
+    c.requireUser();
+    c.args.done();
+    WindowRun run(c);
+    const QString digit = find_krz(run.env);
+    const ListNumbering numbers(run.env);
+    const ParamsAccess params = numbers.access();
+    c.out.write(JsonLine()
+                    .text(QStringLiteral("digit"), digit)
+                    .text(QStringLiteral("kontrolraz"), GetVar(params, Counter::ControlDigit).text().trimmed())
+                    .number(QStringLiteral("newspis"), GetVar(params, Counter::Lists).number())
+                    .number(QStringLiteral("newperev"), GetVar(params, Counter::Transfers).number()));
+}
+
+void confirmCommand(CommandContext &c)
+{
+    c.requireUser();
+    const double batch = double(CommandArgs::key(c.args.option(QStringLiteral("batch")), QStringLiteral("--batch")));
+    const QString receiptPdf = c.args.option(QStringLiteral("receipt-pdf"));
+    QList<double> wanted;
+    for (const QString &word : c.args.positional())
+        wanted << double(CommandArgs::key(word, QStringLiteral("LIST")));
+    c.args.done();
+    WindowRun run(c);
+    TransferEnv &env = run.env;
+    {
+        LookupTable batches(env.access(), TransferTable::Batches);
+        const int state = batches.field(V22::State);
+        const qint64 row = rowOf(batches, V22::Key, batch);
+        if (row == 0 || batches.read(row).at(state).number() != 0)
+            cannotRun(QStringLiteral("no live batch %1").arg(wholeNumber(batch)));
+    }
+    const QString digit = find_krz(env);
+    if (digit.isEmpty())
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("the month has no control digit"));
+    env.vars.setPublic(QStringLiteral("mkontrlraz"), Value(digit));
+
+    GetListSpis(env);
+    sortListsByNumber(env);
+    WorkArea &lists = env.session.area(QStringLiteral("ListSpis"));
+    const int key = lists.fieldIndex(V20::Key), flag = lists.fieldIndex(V20::Marked);
+    QList<qint64> marked;
+    for (const double k : wanted) {
+        qint64 found = 0;
+        for (const qint64 recno : lists.visibleRecnos()) {
+            if (lists.source().value(recno, key).number() == k)
+                found = recno;
+        }
+        if (found == 0)
+            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(k)));
+        marked << found;
+    }
+    if (wanted.isEmpty()) {
+        for (const qint64 recno : lists.visibleRecnos())
+            marked << recno;
+    }
+    for (const qint64 recno : marked)
+        lists.source().setValue(recno, flag, Value(1));
+    lists.goTop();
+
+    const ReportEngine engine(c.programDir);
+    PdfReportOutput reports(engine, receiptPdf);
+    ListServices services{reports, fimLinkOf(env)};
+    const LifeCycleResult result = save_v20(env, services, LifeCycle::Confirm, batch);
+    for (const MovedList &list : result.lists) {
+        c.out.write(JsonLine()
+                        .number(QStringLiteral("list"), list.from)
+                        .number(V20::Key, list.to)
+                        .number(V20::Number, list.number));
+        for (const MovedTransfer &t : list.transfers)
+            c.out.write(JsonLine()
+                            .number(QStringLiteral("transfer"), t.from)
+                            .number(V21::Key, t.to)
+                            .number(V21::Number, t.number));
+    }
+    QList<qint64> kept;
+    for (const qint64 recno : lists.visibleRecnos())
+        kept << wholeNumber(lists.source().value(recno, key).number());
+    c.out.write(JsonLine().numbers(QStringLiteral("kept"), kept));
+    if (result.receipt)
+        c.out.write(JsonLine()
+                        .number(QStringLiteral("receipt"), result.receipt->number)
+                        .number(QStringLiteral("v26__01"), result.receipt->key)
+                        .text(QStringLiteral("text"), result.receipt->text));
+}
+
+void copyList(CommandContext &c)
+{
+    c.requireUser();
+    const QStringList words = c.args.positional();
+    c.args.done();
+    if (words.size() != 1)
+        cannotRun(QStringLiteral("copy-list needs one KEY"));
+    const double key = double(CommandArgs::key(words.first(), QStringLiteral("KEY")));
+    WindowRun run(c);
+    const std::optional<MovedList> copy = copy_v20(run.env, key);
+    if (!copy)
+        cannotRun(QStringLiteral("no confirmed list %1").arg(wholeNumber(key)));
+    c.out.write(JsonLine()
+                    .number(V20::Key, copy->to)
+                    .number(V20::Number, copy->number)
+                    .number(QStringLiteral("transfers"), qint64(copy->transfers.size())));
+}
+
+// LIST [--confirmed] of the transfers and the printout: the list, its row in the lists table, and
+// the window's cursors of that list loaded as the window loads them.
+struct ShownList {
+    double key = 0;
+    bool confirmed = false;
+};
+
+ShownList shownListOf(CommandContext &c)
+{
+    ShownList shown;
+    shown.confirmed = c.args.flag(QStringLiteral("confirmed"));
+    const QStringList words = c.args.positional();
+    if (words.size() != 1)
+        cannotRun(QStringLiteral("name one LIST"));
+    shown.key = double(CommandArgs::key(words.first(), QStringLiteral("LIST")));
+    // Loading a working list can mark transfers incomplete.
+    if (!shown.confirmed)
+        c.requireUser();
+    return shown;
+}
+
+// ListSpis holding that list alone, current, as the printout and the form lines read it; ListPer
+// loaded.
+void showList(TransferEnv &env, const ShownList &shown)
+{
+    LookupTable table(env.access(), shown.confirmed ? TransferTable::Lists : TransferTable::WorkingLists);
+    const qint64 row = rowOf(table, V20::Key, shown.key);
+    const Record list = row ? table.read(row) : Record();
+    if (row == 0 || (!shown.confirmed && list.at(table.field(V20::State)).number() != 0)
+        || (shown.confirmed && list.at(table.field(V20::State)).number() >= 3))
+        cannotRun(QStringLiteral("no %1 list %2")
+                      .arg(shown.confirmed ? QStringLiteral("confirmed") : QStringLiteral("working"))
+                      .arg(wholeNumber(shown.key)));
+    WorkArea &lists =
+        env.session.createCursor(QStringLiteral("ListSpis"), SchemaCatalog::schema(QStringLiteral("ListSpis")), false);
+    Record out;
+    const Schema &from = table.source().schema();
+    for (const Field &f : lists.schema()) {
+        const int i = from.indexOf(f.name);
+        out << (i >= 0 ? fitToField(f, list.at(i)) : blankOf(f));
+    }
+    lists.append(out);
+    if (shown.confirmed)
+        GetPerConfirmed(env, shown.key);
+    else
+        GetPer(env, shown.key);
+}
+
+void transfersCommand(CommandContext &c)
+{
+    const ShownList shown = shownListOf(c);
+    c.args.done();
+    WindowRun run(c);
+    showList(run.env, shown);
+    WorkArea &per = run.env.session.area(QStringLiteral("ListPer"));
+    QStringList fields;
+    for (int i = 1; i <= 13; ++i)
+        fields << QStringLiteral("V21__%1").arg(i, 2, 10, QLatin1Char('0'));
+    fields << QStringLiteral("V21__99");
+    for (int i = 41; i <= 44; ++i)
+        fields << QStringLiteral("V21__%1").arg(i);
+    for (int i = 50; i <= 57; ++i)
+        fields << QStringLiteral("V21__%1").arg(i);
+    for (per.goTop(); !per.eof(); per.skip())
+        c.out.write(listLine(per, fields));
+}
+
+void printList(CommandContext &c)
+{
+    const QString pdf = c.args.option(QStringLiteral("pdf"));
+    if (pdf.isEmpty())
+        cannotRun(QStringLiteral("print-list needs --pdf FILE"));
+    const ShownList shown = shownListOf(c);
+    c.args.done();
+    WindowRun run(c);
+    TransferEnv &env = run.env;
+    showList(env, shown);
+    const ReportEngine engine(c.programDir);
+    PdfReportOutput reports(engine, pdf);
+    const int mode = shown.confirmed ? 1 : 0;
+    const ListPrintout printout = prn_spis(env, reports, mode);
+    JsonLine head;
+    for (int i = 0; i < 4; ++i)
+        head.text(QStringLiteral("mvar%1").arg(i + 1), printout.mvar[i]);
+    for (int i = 0; i < 4; ++i)
+        head.text(QStringLiteral("mplat%1").arg(i + 1), printout.mplat[i]);
+    head.number(QStringLiteral("pages"), qint64(printout.pages));
+    c.out.write(head);
+    if (!printout.printed)
+        return;
+    // The transfers as the printout lists them: by number, each with its extra services.
+    WorkArea &per = env.session.area(QStringLiteral("ListPer"));
+    const int number = per.fieldIndex(V21::Number), transferKey = per.fieldIndex(V21::Key);
+    std::vector<std::pair<double, double>> rows;
+    for (const qint64 recno : per.visibleRecnos())
+        rows.emplace_back(per.source().value(recno, number).number(), per.source().value(recno, transferKey).number());
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    PrivateFrame frame(env.vars);
+    frame.set(QStringLiteral("mtekreg"), Value(mode));
+    for (const auto &[n, key] : rows)
+        c.out.write(JsonLine().number(V21::Number, n).text(QStringLiteral("services"), read_v25(env, key)));
+}
+
 } // namespace
 
 void registerTransfersCommands(CommandRegistry &registry)
@@ -498,6 +720,12 @@ void registerTransfersCommands(CommandRegistry &registry)
                  QStringLiteral("--mode ADD|EDIT [--list KEY] [--type CONTROL=TEXT ...] [--set NAME=EXPR ...]"),
                  checkList);
     registry.add(QStringLiteral("find-list"), QStringLiteral("NUMBER DD.MM.YYYY"), findList);
+    registry.add(QStringLiteral("control-digit"), QString(), controlDigit);
+    registry.add(QStringLiteral("confirm"), QStringLiteral("--batch B [--receipt-pdf FILE] [LIST ...]"),
+                 confirmCommand);
+    registry.add(QStringLiteral("copy-list"), QStringLiteral("KEY"), copyList);
+    registry.add(QStringLiteral("transfers"), QStringLiteral("LIST [--confirmed]"), transfersCommand);
+    registry.add(QStringLiteral("print-list"), QStringLiteral("LIST [--confirmed] --pdf FILE"), printList);
 }
 
 } // namespace remit
