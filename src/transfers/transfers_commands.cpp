@@ -655,10 +655,7 @@ void transfersCommand(CommandContext &c)
     WindowRun run(c);
     showList(run.env, shown);
     WorkArea &per = run.env.session.area(QStringLiteral("ListPer"));
-    QStringList fields;
-    for (int i = 1; i <= 13; ++i)
-        fields << QStringLiteral("V21__%1").arg(i, 2, 10, QLatin1Char('0'));
-    fields << QStringLiteral("V21__99");
+    QStringList fields = {QStringLiteral("V21__01"), QStringLiteral("V21__04"), QStringLiteral("V21__99")};
     for (int i = 41; i <= 44; ++i)
         fields << QStringLiteral("V21__%1").arg(i);
     for (int i = 50; i <= 57; ++i)

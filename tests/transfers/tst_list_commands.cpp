@@ -175,13 +175,17 @@ private slots:
         const test::Run working = remitctl({"transfers", "3"});
         QCOMPARE(working.code, 0);
         QCOMPARE(working.lines.size(), 2);
-        QCOMPARE(working.lines[0].keys().size(), 26);
+        QCOMPARE(working.lines[0].keys().size(), 15);
         QCOMPARE(working.lines[0].value("V21__04").toInt(), 1);
         QCOMPARE(working.lines[0].value("V21__99").toInt(), 0);
         QCOMPARE(working.lines[0].value("V21__42").toString(), QStringLiteral("Не завершен"));
         QCOMPARE(working.lines[1].value("V21__50").toString(), QStringLiteral("250.0000"));
         QCOMPARE(working.lines[1].value("V21__43").toString(), QStringLiteral("ПЕТРОВ ИВАН"));
-        QVERIFY(working.raw[0].startsWith(QStringLiteral("{\"V21__01\":")));
+        // In the order the command names them.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\{\"V21__01\":\\d+,\"V21__04\":1,\"V21__99\":0,\"V21__41\":"))
+                     .match(working.raw[0])
+                     .hasMatch(),
+                 qPrintable(working.raw[0]));
 
         const test::Run confirmed = remitctl({"transfers", "1", "--confirmed"}, false);
         QCOMPARE(confirmed.code, 0);
