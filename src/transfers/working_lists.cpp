@@ -14,27 +14,82 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 
+#include <QHash>
+
+#include <cmath>
+
 namespace remit {
 
 namespace {
 
 const QString kListSpis = QStringLiteral("ListSpis");
+const QString kListSch = QStringLiteral("ListSch");
+
+qint64 keyOf(double v)
+{
+    return qint64(std::llround(v));
+}
+
+// An amount in ten-thousandths, whether the table holds it as money or as a number.
+qint64 unitsOf(const Value &v)
+{
+    return v.type() == Value::Type::Currency ? v.currencyUnits()
+                                             : Value::currencyFromDouble(v.number()).currencyUnits();
+}
 
 } // namespace
 
-void openWorkingCursors(TransferEnv &env)
+void reloadLookupCursors(TransferEnv &env)
 {
     SelectGuard keepSelection(env.session);
-    env.session.createCursor(QStringLiteral("ListPerSum"), SchemaCatalog::schema(QStringLiteral("ListPerSum")), false);
     const TableAccess access = env.access();
     reload_v03(access, QStringLiteral("ListBank"));
     reload_v04(access, QStringLiteral("ListVal"));
     reload_v07(access, QStringLiteral("ListUNN"));
-    reload_v08(access, QStringLiteral("ListSch"));
+    reload_v08(access, kListSch);
     reload_v11(access,
                QStringLiteral("ListSex ListCountry ListNapr ListKateg ListPlat ListUved ListStreet ListPunkt "
                               "ListStr ListSostSp ListSostPer ListSostDoc"));
     reload_v01(access, QStringLiteral("ListInd"));
+}
+
+void openWorkingCursors(TransferEnv &env)
+{
+    SelectGuard keepSelection(env.session);
+    if (!env.session.find(QStringLiteral("ListPerSum")))
+        env.session.createCursor(QStringLiteral("ListPerSum"), SchemaCatalog::schema(QStringLiteral("ListPerSum")),
+                                 false);
+    reloadLookupCursors(env);
+}
+
+std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &in, const Schema &out)
+{
+    const auto at = [&](const QString &field) { return row.at(in.indexOf(field)); };
+    const Record *acc = lookups.find(kListSch, at(V20::Account).number());
+    const Record *fee = lookups.find(QStringLiteral("ListVal"), at(V20::FeeCurrency).number());
+    const Record *stateName = lookups.find(QStringLiteral("ListSostSp"), at(V20::State).number());
+    if (!acc || !fee || !stateName)
+        return std::nullopt;
+    Record shown;
+    for (const Field &f : out) {
+        const int from = in.indexOf(f.name);
+        shown << (from >= 0 ? fitToField(f, row.at(from)) : blankOf(f));
+    }
+    const auto put = [&](const QString &field, const Value &v) {
+        const int i = out.indexOf(field);
+        shown[i] = fitToField(out.at(i), v);
+    };
+    const auto sch = [&](const char *field) { return acc->at(lookups.field(kListSch, QString::fromLatin1(field))); };
+    put(V20::AccountNumber, sch("uo_kod"));
+    put(V20::CurrencyCode, sch("v08__13"));
+    put(V20::Taxpayer, sch("v08__11"));
+    put(V20::StateName,
+        Value(stateName->at(lookups.field(QStringLiteral("ListSostSp"), QStringLiteral("name"))).text().left(24)));
+    put(V20::FeeCurrencyCode, fee->at(lookups.field(QStringLiteral("ListVal"), QStringLiteral("uo_kod"))));
+    put(V20::Marked, Value(0));
+    for (const QString &total : {V20::Count, V20::SumAmounts, V20::SumFees, V20::SumServices, V20::SumVat})
+        put(total, Value(0));
+    return shown;
 }
 
 double GetListSpis(TransferEnv &env)
@@ -49,72 +104,99 @@ double GetListSpis(TransferEnv &env)
     LookupRows lookups(env.session);
     const TableAccess access = env.access();
     LookupTable workingLists(access, TransferTable::WorkingLists);
-    LookupTable transfers(access, TransferTable::WorkingTransfers);
-    LookupTable amounts(access, TransferTable::WorkingAmounts);
     RecordSource &v20 = workingLists.source();
     const Schema &in = v20.schema();
-    const int owner = in.indexOf(V20::Owner), state = in.indexOf(V20::State), account = in.indexOf(V20::Account),
-              feeCurrency = in.indexOf(V20::FeeCurrency), key = in.indexOf(V20::Key), number = in.indexOf(V20::Number);
-    const int transferKey = transfers.field(V21::Key), transferState = transfers.field(V21::State);
+    const int owner = in.indexOf(V20::Owner), state = in.indexOf(V20::State), key = in.indexOf(V20::Key),
+              number = in.indexOf(V20::Number);
 
+    // The lists shown, in record order.
+    std::vector<Record> rows;
+    QHash<qint64, int> listIndex; // list key -> index into rows
     double highest = 0;
-    bool any = false;
     for (qint64 recno = 1; recno <= v20.recordCount(); ++recno) {
-        if (v20.isDeleted(recno))
+        if (v20.isDeleted(recno) || v20.value(recno, state).number() != 0
+            || v20.value(recno, owner).number() != env.oapp.User_ID)
             continue;
         const Record row = v20.read(recno);
-        if (row.at(state).number() != 0 || row.at(owner).number() != env.oapp.User_ID)
+        std::optional<Record> shown = shownListRow(lookups, row, in, out);
+        if (!shown)
             continue;
-        const Record *acc = lookups.find(QStringLiteral("ListSch"), row.at(account).number());
-        const Record *fee = lookups.find(QStringLiteral("ListVal"), row.at(feeCurrency).number());
-        const Record *stateName = lookups.find(QStringLiteral("ListSostSp"), row.at(state).number());
-        if (!acc || !fee || !stateName)
-            continue;
-        Record shown;
-        for (const Field &f : out) {
-            const int from = in.indexOf(f.name);
-            shown << (from >= 0 ? fitToField(f, row.at(from)) : blankOf(f));
-        }
-        const auto put = [&](const QString &field, const Value &v) {
-            const int i = out.indexOf(field);
-            shown[i] = fitToField(out.at(i), v);
-        };
-        const auto sch = [&](const char *field) {
-            return acc->at(lookups.field(QStringLiteral("ListSch"), QString::fromLatin1(field)));
-        };
-        put(V20::AccountNumber, sch("uo_kod"));
-        put(V20::CurrencyCode, sch("v08__13"));
-        put(V20::Taxpayer, sch("v08__11"));
-        put(V20::StateName,
-            Value(stateName->at(lookups.field(QStringLiteral("ListSostSp"), QStringLiteral("name"))).text().left(24)));
-        put(V20::FeeCurrencyCode, fee->at(lookups.field(QStringLiteral("ListVal"), QStringLiteral("uo_kod"))));
-        put(V20::Marked, Value(0));
-
-        // The totals count the live class-0 rows of transfers in state 0 or 1; a transfer counts
-        // when it has such rows.
-        AmountTotals sums;
-        qint64 count = 0;
-        for (const qint64 t : rowsWithKey(transfers.source(), V21::List, row.at(key).number())) {
-            const Record transfer = transfers.read(t);
-            if (transfer.at(transferState).number() > 1)
-                continue;
-            const AmountTotals mine = amountTotals(amounts.source(), transfer.at(transferKey).number());
-            if (mine.regularRows == 0)
-                continue;
-            ++count;
-            for (int i = 0; i < 4; ++i)
-                sums.units[i] += mine.units[i];
-        }
-        put(V20::Count, Value(double(count), 0));
-        const QString totals[4] = {V20::SumAmounts, V20::SumFees, V20::SumServices, V20::SumVat};
-        for (int i = 0; i < 4; ++i)
-            put(totals[i], Value(double(sums.units[i]) / 10000.0, 2));
-        lists.append(shown);
-        highest = any ? std::max(highest, row.at(number).number()) : row.at(number).number();
-        any = true;
+        listIndex.insert(keyOf(row.at(key).number()), int(rows.size()));
+        highest = rows.empty() ? row.at(number).number() : std::max(highest, row.at(number).number());
+        rows.push_back(std::move(*shown));
     }
+
+    if (!rows.empty()) {
+        // Which transfers count, and for which list: those in state 0 or 1.
+        LookupTable transfers(access, TransferTable::WorkingTransfers);
+        LookupTable amounts(access, TransferTable::WorkingAmounts);
+        RecordSource &v21 = transfers.source();
+        const int transferKey = transfers.field(V21::Key), transferList = transfers.field(V21::List),
+                  transferState = transfers.field(V21::State);
+        // Each transfer that counts has a slot: its list, and whether a row of it was seen.
+        QHash<qint64, qint32> slotOf; // transfer key -> slot
+        std::vector<int> slotList;
+        for (qint64 recno = 1; recno <= v21.recordCount(); ++recno) {
+            if (v21.isDeleted(recno))
+                continue;
+            const auto list = listIndex.constFind(keyOf(v21.value(recno, transferList).number()));
+            if (list == listIndex.cend() || v21.value(recno, transferState).number() > 1)
+                continue;
+            const qint64 transfer = keyOf(v21.value(recno, transferKey).number());
+            if (!slotOf.contains(transfer)) {
+                slotOf.insert(transfer, qint32(slotList.size()));
+                slotList.push_back(*list);
+            }
+        }
+
+        std::vector<AmountTotals> sums(rows.size());
+        std::vector<qint64> counts(rows.size(), 0);
+        std::vector<char> seen(slotList.size(), 0);
+        RecordSource &v25 = amounts.source();
+        const AmountFields a(v25.schema());
+        const auto add = [&](qint32 slot, int code, qint64 units) {
+            const int list = slotList[size_t(slot)];
+            sums[size_t(list)].add(code, 0, units);
+            if (!seen[size_t(slot)]) {
+                seen[size_t(slot)] = 1;
+                ++counts[size_t(list)];
+            }
+        };
+        // A walk of every amount row, unless the lists hold few transfers for the size of the table:
+        // then a seek per transfer through the tag reads less.
+        if (qint64(slotList.size()) * 40 > v25.recordCount() || !v25.tag(V25::Transfer)) {
+            for (qint64 recno = 1; recno <= v25.recordCount(); ++recno) {
+                if (v25.isDeleted(recno))
+                    continue;
+                const auto slot = slotOf.constFind(keyOf(v25.value(recno, a.transfer).number()));
+                if (slot == slotOf.cend() || v25.value(recno, a.state).number() != 0
+                    || v25.value(recno, a.cls).number() != 0)
+                    continue;
+                add(*slot, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+            }
+        } else {
+            for (auto t = slotOf.cbegin(); t != slotOf.cend(); ++t) {
+                for (const qint64 recno : rowsWithKey(v25, V25::Transfer, double(t.key()))) {
+                    if (v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
+                        continue;
+                    add(*t, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+                }
+            }
+        }
+
+        const int count = out.indexOf(V20::Count);
+        const int totals[4] = {out.indexOf(V20::SumAmounts), out.indexOf(V20::SumFees), out.indexOf(V20::SumServices),
+                               out.indexOf(V20::SumVat)};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i][count] = fitToField(out.at(count), Value(double(counts[i]), 0));
+            for (int k = 0; k < 4; ++k)
+                rows[i][totals[k]] = fitToField(out.at(totals[k]), Value(double(sums[i].units[k]) / 10000.0, 2));
+        }
+    }
+    for (const Record &row : rows)
+        lists.append(row);
     lists.goTop();
-    return any ? highest + 1 : 1;
+    return rows.empty() ? 1 : highest + 1;
 }
 
 void sortListsByNumber(TransferEnv &env)

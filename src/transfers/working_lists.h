@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/xbase/schema.h"
+
+#include <optional>
+
 namespace remit {
 
+class LookupRows;
 struct TransferEnv;
 
 // The working lists window's cursors, made headless: the fee calculation, the recount and the
@@ -10,13 +15,22 @@ struct TransferEnv;
 // Creates ListPerSum (empty) and the lookup cursors as the window builds them when it opens:
 // ListBank, ListVal, ListUNN, ListSch, the coded lists, ListInd.
 void openWorkingCursors(TransferEnv &env);
+// The lookup cursors alone, rebuilt in that order (the window's reload).
+void reloadLookupCursors(TransferEnv &env);
+
+// A list row (v20_ layout, `schema`) as ListSpis shows it (`shown`, the layout of ListSpis): the
+// row's own fields, the transfer account's number, currency code and the owner's УНП from ListSch,
+// the fee currency's code from ListVal, the name of its state from ListSostSp, no mark and the five
+// totals 0. Nothing when the transfer-sum account is no live account of ListSch or the fee currency
+// or the state's name is missing: such a list is not shown.
+std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &schema, const Schema &shown);
 
 // GetListSpis: fills ListSpis (made when missing) with the logged-in user's working lists in state
-// 0, in v20_ record order, with their account and currency codes, the name of their state, no mark,
-// and the totals of their transfers in state 0 or 1 (live amount rows of class 0). A list whose
-// transfer-sum account is no live account of ListSch, or whose fee currency or state name is
-// missing, is not shown. The pointer goes to the first row. Returns the number the next new
-// working list gets (MaxNumSpis).
+// 0, in v20_ record order, as shownListRow() shows them, with the totals of their transfers in
+// state 0 or 1 (live amount rows of class 0; a transfer counts when it has such rows). The totals
+// of all lists are added in one walk of the transfers and one of the amount rows (through the
+// tags when the lists hold few transfers for the size of the table). The pointer goes to the
+// first row. Returns the number the next new working list gets (MaxNumSpis).
 double GetListSpis(TransferEnv &env);
 
 // Orders ListSpis as the window's grid shows it: by list number, descending.

@@ -88,6 +88,34 @@ private slots:
         QCOMPARE(lists.value(V20::Marked).number(), 0.0);
     }
 
+    // Few transfers in a large amount table are found through its tag instead of a walk of every
+    // row; both ways give the same totals.
+    void fewTransfersInALargeTableAddUpTheSame()
+    {
+        const double mine = addList(*f, {4});
+        addTransfer(*f, mine, {1, 100, 2, 1.5, 0.7});
+        addTransfer(*f, mine, {2, 50, 1, 0, 0.2, 0});
+        const double withOld = addTransfer(*f, mine, {3, 10, 0.5});
+        f->add("v25_",
+               {{"v25__01", Value(withOld)},
+                {"v25__02", Value(1)},
+                {"v25__03", Value(1)},
+                {"v25__04", Value::currencyFromDouble(4)}});
+        QCOMPARE(GetListSpis(f->env), 5.0);
+        const QStringList walked = shown();
+        QCOMPARE(walked, (QStringList{"4 3 160.00 3.50 1.50 0.90"}));
+        {
+            auto amounts = f->openShared("v25_");
+            Record freed = amounts->read(1);
+            freed[0] = Value(0);
+            freed[6] = Value(1);
+            for (int i = 0; i < 400; ++i)
+                amounts->append(freed);
+        }
+        GetListSpis(f->env);
+        QCOMPARE(shown(), walked);
+    }
+
     void noListsGiveTheFirstNumber()
     {
         QCOMPARE(GetListSpis(f->env), 1.0);
