@@ -63,13 +63,14 @@ bool isKey(const QKeyEvent *event, KeyCode code)
     case KL_NEXT_DOC: return keyWith(event, Qt::Key_PageDown, Qt::ControlModifier);
     case KL_NEXT_OBJ: return plainKey(event, Qt::Key_F6);
     case KL_GRID_SUM: return typedChar(event, u'=', Qt::Key_Equal);
+    case KL_TAB: return plainKey(event, Qt::Key_Tab);
     }
     return false;
 }
 
 KeyCode keyCodeOf(const QKeyEvent *event)
 {
-    for (int c = KL_OPEN; c <= KL_GRID_SUM; ++c) {
+    for (int c = KL_OPEN; c <= KL_TAB; ++c) {
         if (isKey(event, KeyCode(c)))
             return KeyCode(c);
     }
@@ -101,6 +102,7 @@ QKeySequence keySequenceOf(KeyCode code)
     case KL_NEXT_DOC: return QKeySequence(Qt::CTRL | Qt::Key_PageDown);
     case KL_NEXT_OBJ: return QKeySequence(Qt::Key_F6);
     case KL_GRID_SUM: return QKeySequence(Qt::Key_Equal);
+    case KL_TAB: return QKeySequence(Qt::Key_Tab);
     }
     return {};
 }

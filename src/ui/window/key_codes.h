@@ -31,6 +31,7 @@ enum KeyCode {
     KL_NEXT_DOC,  // Ctrl+PgDn
     KL_NEXT_OBJ,  // F6
     KL_GRID_SUM,  // "="
+    KL_TAB,       // Tab: from one grid of a window to the other
 };
 
 bool isKey(const QKeyEvent *event, KeyCode code);
