@@ -1,6 +1,8 @@
 #include "ui/grid/grid_model.h"
 
+#include "platform/xbase/eval/picture_format.h"
 #include "platform/xbase/eval/value_text.h"
+#include "platform/xbase/session/data_session.h"
 #include "platform/xbase/session/work_area.h"
 #include "ui/grid/grid_pictures.h"
 #include "ui/grid/smart_grid.h"
@@ -84,6 +86,13 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         WorkArea *area = m_grid.area();
+        if (!c.InputMask.isEmpty()) {
+            const Value v = m_grid.columnValue(recno, c);
+            if (v.isNumeric()) {
+                const DataSession *session = m_grid.session();
+                return formatPicture(v, c.InputMask, session ? session->settings() : SessionSettings()).trimmed();
+            }
+        }
         const int field = m_grid.fieldOf(c);
         const int decimals = area && field >= 0 ? area->schema().at(field).decimals : -1;
         return gridCellText(m_grid.columnValue(recno, c), decimals);

@@ -231,7 +231,7 @@ void smart_grid::Init()
     recordDesignLayout(m_columns);
     Default_HeaderHeight = m_heights.header;
     Default_RowHeight = m_heights.row;
-    WorkArea *table = m_mainSession ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
+    WorkArea *table = m_mainSession && IsNeedSaveLayout ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
     GridHeights heights = m_heights;
     GridLayoutStore(table).load(layoutKey(), Version, IsNeedSaveSize, m_columns, heights);
     setHeights(heights);
@@ -256,7 +256,7 @@ void smart_grid::Destroy()
 
 void smart_grid::writeLayout()
 {
-    WorkArea *table = m_mainSession ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
+    WorkArea *table = m_mainSession && IsNeedSaveLayout ? m_mainSession->find(QStringLiteral("GRDSTYLE")) : nullptr;
     GridLayoutStore(table).save(layoutKey(), IsNeedSaveSize, m_columns, m_heights);
 }
 

@@ -54,6 +54,8 @@ public:
     // --- properties
     double Version = 0;
     bool IsNeedSaveSize = true;
+    // Off: the grid neither restores nor stores a column layout (a totals grid under another).
+    bool IsNeedSaveLayout = true;
     QColor Color_Order = QColor(0, 0, 255);
     const QString &Total_Key_Index() const { return m_sort.Total_Key_Index; }
     int Count_Column_Index() const { return m_sort.Count_Column_Index; }

@@ -194,6 +194,7 @@ private slots:
     void resetToTheDesign();
     void layoutSurvivesReopening();
     void currentRowPainted();
+    void picturesAndUnstoredLayouts();
 };
 
 void TstSmartGrid::initTestCase()
@@ -701,6 +702,41 @@ void TstSmartGrid::currentRowPainted()
     g->DynamicBackColor = [](qint64 recno) { return recno == 1 ? QVariant(QBrush(Qt::yellow)) : QVariant(); };
     QCOMPARE(g->gridModel()->data(g->gridModel()->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(),
              QColor(Qt::yellow));
+    closeWindow(w);
+}
+
+// A column with a picture shows its numbers through it, zero included; a grid that keeps no layout
+// opens as designed whatever was changed before.
+void TstSmartGrid::picturesAndUnstoredLayouts()
+{
+    Station station;
+    auto *w = new GridWindow(station.context());
+    w->grid->IsNeedSaveLayout = false;
+    w->grid->column(2).InputMask = QStringLiteral("9,999,999.99");
+    QVERIFY(baseform::open(w));
+    smart_grid *g = w->grid;
+    const auto shown = [g](int id) {
+        return g->gridModel()->data(g->gridModel()->index(id - 1, 2), Qt::DisplayRole).toString();
+    };
+    QCOMPARE(shown(6), QStringLiteral("1`000.00"));
+    QCOMPARE(shown(3), QStringLiteral("-15.50"));
+    QCOMPARE(shown(7), QStringLiteral("0.00"));
+    // Without one, zero stays blank.
+    QCOMPARE(g->gridModel()->data(g->gridModel()->index(6, 0), Qt::DisplayRole).toString(), QStringLiteral("7"));
+    g->setColumnWidth(1, 250);
+    closeWindow(w);
+    // A stored layout is not restored, and the grid's own is not stored.
+    w = openWindow(station);
+    QCOMPARE(w->grid->columnWidth(1), 160);
+    w->grid->setColumnWidth(1, 222);
+    closeWindow(w);
+    w = new GridWindow(station.context());
+    w->grid->IsNeedSaveLayout = false;
+    QVERIFY(baseform::open(w));
+    QCOMPARE(w->grid->columnWidth(1), 160);
+    closeWindow(w);
+    w = openWindow(station);
+    QCOMPARE(w->grid->columnWidth(1), 222);
     closeWindow(w);
 }
 

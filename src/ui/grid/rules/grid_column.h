@@ -70,6 +70,9 @@ public:
     QString Caption_Default;
     int IsAggregate = 1;
     QString ColumnControl = QStringLiteral("SText1");
+    // A picture numbers are shown through ("9,999,999.99"), zero included; empty: the grid's own
+    // text, which leaves zero blank.
+    QString InputMask;
 
     bool hasSource() const { return !ControlSource.trimmed().isEmpty(); }
     // The field the filters name: the data source without the cursor's name in front.
