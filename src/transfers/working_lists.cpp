@@ -37,6 +37,36 @@ qint64 unitsOf(const Value &v)
                                              : Value::currencyFromDouble(v.number()).currencyUnits();
 }
 
+// Whole-number keys to small numbers, for walks that look up a key per row: the tables number their
+// rows themselves, so keys lie close together and a vector serves; keys far apart go to a hash.
+class KeyIndex {
+public:
+    void insert(qint64 key, int value)
+    {
+        if (key >= 0 && key < kDense) {
+            if (size_t(key) >= m_dense.size())
+                m_dense.resize(size_t(key) + 1, -1);
+            m_dense[size_t(key)] = value;
+        } else {
+            m_sparse.insert(key, value);
+        }
+    }
+    // -1 when the key is not there.
+    int find(qint64 key) const
+    {
+        if (key >= 0 && size_t(key) < m_dense.size())
+            return m_dense[size_t(key)];
+        if (key >= 0 && key < kDense)
+            return -1;
+        return m_sparse.value(key, -1);
+    }
+
+private:
+    static constexpr qint64 kDense = 64 * 1024 * 1024;
+    std::vector<int> m_dense;
+    QHash<qint64, int> m_sparse;
+};
+
 } // namespace
 
 void reloadLookupCursors(TransferEnv &env)
@@ -62,14 +92,10 @@ void openWorkingCursors(TransferEnv &env)
     reloadLookupCursors(env);
 }
 
-std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &in, const Schema &out)
+Record listRowAsShown(LookupRows &lookups, const Record &row, const Schema &in, const Schema &out)
 {
     const auto at = [&](const QString &field) { return row.at(in.indexOf(field)); };
-    const Record *acc = lookups.find(kListSch, at(V20::Account).number());
-    const Record *fee = lookups.find(QStringLiteral("ListVal"), at(V20::FeeCurrency).number());
-    const Record *stateName = lookups.find(QStringLiteral("ListSostSp"), at(V20::State).number());
-    if (!acc || !fee || !stateName)
-        return std::nullopt;
+    const double account = at(V20::Account).number();
     Record shown;
     for (const Field &f : out) {
         const int from = in.indexOf(f.name);
@@ -79,17 +105,30 @@ std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const
         const int i = out.indexOf(field);
         shown[i] = fitToField(out.at(i), v);
     };
-    const auto sch = [&](const char *field) { return acc->at(lookups.field(kListSch, QString::fromLatin1(field))); };
+    const auto sch = [&](const char *field) { return lookups.value(kListSch, account, QString::fromLatin1(field)); };
     put(V20::AccountNumber, sch("uo_kod"));
     put(V20::CurrencyCode, sch("v08__13"));
     put(V20::Taxpayer, sch("v08__11"));
     put(V20::StateName,
-        Value(stateName->at(lookups.field(QStringLiteral("ListSostSp"), QStringLiteral("name"))).text().left(24)));
-    put(V20::FeeCurrencyCode, fee->at(lookups.field(QStringLiteral("ListVal"), QStringLiteral("uo_kod"))));
+        Value(lookups.value(QStringLiteral("ListSostSp"), at(V20::State).number(), QStringLiteral("name"))
+                  .text()
+                  .left(24)));
+    put(V20::FeeCurrencyCode,
+        lookups.value(QStringLiteral("ListVal"), at(V20::FeeCurrency).number(), QStringLiteral("uo_kod")));
     put(V20::Marked, Value(0));
     for (const QString &total : {V20::Count, V20::SumAmounts, V20::SumFees, V20::SumServices, V20::SumVat})
         put(total, Value(0));
     return shown;
+}
+
+std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &in, const Schema &out)
+{
+    const auto at = [&](const QString &field) { return row.at(in.indexOf(field)); };
+    if (!lookups.find(kListSch, at(V20::Account).number())
+        || !lookups.find(QStringLiteral("ListVal"), at(V20::FeeCurrency).number())
+        || !lookups.find(QStringLiteral("ListSostSp"), at(V20::State).number()))
+        return std::nullopt;
+    return listRowAsShown(lookups, row, in, out);
 }
 
 double GetListSpis(TransferEnv &env)
@@ -111,7 +150,7 @@ double GetListSpis(TransferEnv &env)
 
     // The lists shown, in record order.
     std::vector<Record> rows;
-    QHash<qint64, int> listIndex; // list key -> index into rows
+    KeyIndex listIndex; // list key -> index into rows
     double highest = 0;
     for (qint64 recno = 1; recno <= v20.recordCount(); ++recno) {
         if (v20.isDeleted(recno) || v20.value(recno, state).number() != 0
@@ -134,18 +173,20 @@ double GetListSpis(TransferEnv &env)
         const int transferKey = transfers.field(V21::Key), transferList = transfers.field(V21::List),
                   transferState = transfers.field(V21::State);
         // Each transfer that counts has a slot: its list, and whether a row of it was seen.
-        QHash<qint64, qint32> slotOf; // transfer key -> slot
+        KeyIndex slotOf; // transfer key -> slot
         std::vector<int> slotList;
+        std::vector<qint64> slotKey;
         for (qint64 recno = 1; recno <= v21.recordCount(); ++recno) {
             if (v21.isDeleted(recno))
                 continue;
-            const auto list = listIndex.constFind(keyOf(v21.value(recno, transferList).number()));
-            if (list == listIndex.cend() || v21.value(recno, transferState).number() > 1)
+            const int list = listIndex.find(keyOf(v21.value(recno, transferList).number()));
+            if (list < 0 || v21.value(recno, transferState).number() > 1)
                 continue;
             const qint64 transfer = keyOf(v21.value(recno, transferKey).number());
-            if (!slotOf.contains(transfer)) {
-                slotOf.insert(transfer, qint32(slotList.size()));
-                slotList.push_back(*list);
+            if (slotOf.find(transfer) < 0) {
+                slotOf.insert(transfer, int(slotList.size()));
+                slotList.push_back(list);
+                slotKey.push_back(transfer);
             }
         }
 
@@ -154,7 +195,7 @@ double GetListSpis(TransferEnv &env)
         std::vector<char> seen(slotList.size(), 0);
         RecordSource &v25 = amounts.source();
         const AmountFields a(v25.schema());
-        const auto add = [&](qint32 slot, int code, qint64 units) {
+        const auto add = [&](int slot, int code, qint64 units) {
             const int list = slotList[size_t(slot)];
             sums[size_t(list)].add(code, 0, units);
             if (!seen[size_t(slot)]) {
@@ -168,18 +209,17 @@ double GetListSpis(TransferEnv &env)
             for (qint64 recno = 1; recno <= v25.recordCount(); ++recno) {
                 if (v25.isDeleted(recno))
                     continue;
-                const auto slot = slotOf.constFind(keyOf(v25.value(recno, a.transfer).number()));
-                if (slot == slotOf.cend() || v25.value(recno, a.state).number() != 0
-                    || v25.value(recno, a.cls).number() != 0)
+                const int slot = slotOf.find(keyOf(v25.value(recno, a.transfer).number()));
+                if (slot < 0 || v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
                     continue;
-                add(*slot, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+                add(slot, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
             }
         } else {
-            for (auto t = slotOf.cbegin(); t != slotOf.cend(); ++t) {
-                for (const qint64 recno : rowsWithKey(v25, V25::Transfer, double(t.key()))) {
+            for (size_t slot = 0; slot < slotKey.size(); ++slot) {
+                for (const qint64 recno : rowsWithKey(v25, V25::Transfer, double(slotKey[slot]))) {
                     if (v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
                         continue;
-                    add(*t, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+                    add(int(slot), wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
                 }
             }
         }

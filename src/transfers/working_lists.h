@@ -21,8 +21,10 @@ void reloadLookupCursors(TransferEnv &env);
 // A list row (v20_ layout, `schema`) as ListSpis shows it (`shown`, the layout of ListSpis): the
 // row's own fields, the transfer account's number, currency code and the owner's УНП from ListSch,
 // the fee currency's code from ListVal, the name of its state from ListSostSp, no mark and the five
-// totals 0. Nothing when the transfer-sum account is no live account of ListSch or the fee currency
-// or the state's name is missing: such a list is not shown.
+// totals 0. What the cursors lack is blank.
+Record listRowAsShown(LookupRows &lookups, const Record &row, const Schema &schema, const Schema &shown);
+// The same, or nothing when the transfer-sum account is no live account of ListSch or the fee
+// currency or the state's name is missing: such a list is not shown.
 std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &schema, const Schema &shown);
 
 // GetListSpis: fills ListSpis (made when missing) with the logged-in user's working lists in state
