@@ -169,6 +169,19 @@ Schema receiptAmounts()
     };
 }
 
+// The working window's totals: of the marked lists per currency (letter code, lists, transfers,
+// total), and of the current list (letter code, transfers, amounts, fees, services, VAT, total).
+Schema markedTotals()
+{
+    return {text("V22__01", 3), integer("V22__02"), integer("V22__03"), money("V22__04")};
+}
+
+Schema listTotals()
+{
+    return {text("V22__01", 3), integer("V22__02"), money("V22__03"), money("V22__04"),
+            money("V22__05"),   money("V22__06"),   money("V22__07")};
+}
+
 } // namespace
 
 QList<TableLayout> transferLayouts()
@@ -196,6 +209,8 @@ QList<TableLayout> transferLayouts()
         cursor("List_v25", receiptAmounts()),
         // The receipt as the layout prints it: its text, unchanged.
         cursor("ToPr", {memo("v26__05")}),
+        cursor("ListSum", markedTotals()),
+        cursor("ListSum1", listTotals()),
     };
 }
 
