@@ -31,6 +31,8 @@ public:
     void apply(const std::vector<Change> &changes) override;
     void holdUpdates() override;
     void releaseUpdates() override;
+    void holdReads() override;
+    void releaseReads() override;
 
     qint64 entryCount(const QString &tag) const override;
     OrderPosition first(const QString &tag) const override;
@@ -98,8 +100,9 @@ private:
     void refuseWhileHeld(const char *what) const;
 
     std::unique_ptr<btree::IndexPager> m_pager;
-    std::unique_ptr<Scope> m_held; // the write lock held across updates
-    Path m_path;                   // the descent of the change being made
+    std::unique_ptr<Scope> m_held;     // the write lock held across updates
+    std::unique_ptr<Scope> m_heldRead; // the read lock held across reads
+    Path m_path;                       // the descent of the change being made
     // The leaf the last walk step ended in, tried before a descent from the root.
     mutable quint32 m_lastLeaf = 0;
     mutable quint64 m_lastLeafGeneration = 0;

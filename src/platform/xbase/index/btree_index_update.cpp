@@ -120,6 +120,19 @@ void BtreeIndex::releaseUpdates()
     m_pager->releaseHeld();
 }
 
+void BtreeIndex::holdReads()
+{
+    if (m_heldRead)
+        throw XbaseError(XbaseError::CommandNotAllowed,
+                         QStringLiteral("The reads of index file \"%1\" are held already.").arg(path()));
+    m_heldRead = std::make_unique<Scope>(*m_pager, Access::Read);
+}
+
+void BtreeIndex::releaseReads()
+{
+    m_heldRead.reset();
+}
+
 void BtreeIndex::refuseWhileHeld(const char *what) const
 {
     if (m_held)

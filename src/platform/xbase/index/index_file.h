@@ -71,6 +71,11 @@ public:
     // throws. Tags cannot be built or removed meanwhile.
     virtual void holdUpdates() {}
     virtual void releaseUpdates() {}
+    // Holds the file's lock for reading from holdReads() to releaseReads(), so that a run of many
+    // seeks and walks takes it once instead of once a step. Writers of other opens wait meanwhile;
+    // a change through this open is refused until the release.
+    virtual void holdReads() {}
+    virtual void releaseReads() {}
 
     virtual qint64 entryCount(const QString &tag) const = 0;
     virtual OrderPosition first(const QString &tag) const = 0;

@@ -33,8 +33,17 @@ QString systemError()
 
 IndexPager::Scope::Scope(IndexPager &pager, Access access) : m_pager(pager)
 {
-    if (m_pager.m_depth++ > 0)
+    if (m_pager.m_depth > 0) {
+        // A change inside a scope held for reading would go on without the write lock.
+        if (access == Access::Write && m_pager.m_access == Access::Read)
+            throw XbaseError(XbaseError::CommandNotAllowed,
+                             QStringLiteral("Index file \"%1\" is held for reading; it cannot be changed meanwhile.")
+                                 .arg(m_pager.m_path));
+        ++m_pager.m_depth;
         return;
+    }
+    ++m_pager.m_depth;
+    m_pager.m_access = access;
     try {
         if (access == Access::Write && !m_pager.m_writable)
             throw XbaseError(XbaseError::AccessDenied,

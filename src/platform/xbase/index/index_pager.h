@@ -107,6 +107,7 @@ private:
     int m_fd = -1;
     bool m_writable = true;
     int m_depth = 0;
+    Access m_access = Access::Read; // of the outermost scope while m_depth > 0
     bool m_updateOpen = false;
     bool m_markWritten = false;
     bool m_holding = false;

@@ -134,6 +134,21 @@ public:
         Table *m_table;
     };
 
+    // The index file's read lock held for a run of seeks and walks (a window loading the rows of
+    // many keys): each step would otherwise take and drop it, and read the index header again.
+    // Writers of other opens wait until it ends; a change of this table's keys meanwhile is refused
+    // (XbaseError). Nothing happens for a table without an index.
+    class ReadHold {
+    public:
+        explicit ReadHold(Table &table);
+        ~ReadHold();
+        ReadHold(const ReadHold &) = delete;
+        ReadHold &operator=(const ReadHold &) = delete;
+
+    private:
+        IndexFile *m_index;
+    };
+
     QStringList tagNames() const override;
     Order *tag(const QString &name) override;
     // Builds (or rebuilds) a tag. Without an expression the tag is stored without one, and a later

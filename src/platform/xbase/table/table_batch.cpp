@@ -114,3 +114,19 @@ void Table::endBatch()
 }
 
 } // namespace remit
+
+namespace remit {
+
+Table::ReadHold::ReadHold(Table &table) : m_index(table.m_index.get())
+{
+    if (m_index)
+        m_index->holdReads();
+}
+
+Table::ReadHold::~ReadHold()
+{
+    if (m_index)
+        m_index->releaseReads();
+}
+
+} // namespace remit

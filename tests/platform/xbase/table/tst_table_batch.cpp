@@ -1,6 +1,7 @@
 // Batches of changes: the index they leave is the one single changes leave, changed rows are seen
 // at once, appended ones and the index at the end, other workstations wait for them, and a writer killed inside
-// one leaves an index that reports itself damaged. Other workstations are played by the
+// one leaves an index that reports itself damaged. A read hold keeps the index's read lock across a
+// run of walks. Other workstations are played by the
 // table_worker program (an index read of a second open in this process would wait for ever).
 
 #include "platform/xbase/table/table.h"
@@ -172,6 +173,29 @@ private slots:
         QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("20 30 40 50 1001 1002"));
         QCOMPARE(here->recordCount(), qint64(6));
         QVERIFY(here->lockRecord(2));
+    }
+
+    // A read hold: walks and seeks run under one hold of the index; this open may not change a key
+    // meanwhile, and another workstation's append waits for the release.
+    void aReadHold()
+    {
+        const QString path = m_dir->filePath("t.dbf");
+        auto t = makeTable(path, 5);
+        QProcess writer;
+        {
+            Table::ReadHold hold(*t);
+            QCOMPARE(walk(*t, "seq"), (QList<qint64>{1, 2, 3, 4, 5}));
+            QCOMPARE(errorOf([&] { t->setValue(1, 2, Value(7)); }), int(XbaseError::CommandNotAllowed));
+            QCOMPARE(errorOf([&] { Table::Batch batch(*t); }), int(XbaseError::CommandNotAllowed));
+            writer.start(workerPath(), {"append", path, "1", "4"});
+            QVERIFY(writer.waitForStarted(10000));
+            QVERIFY(!writer.waitForFinished(500));
+        }
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        t->setValue(1, 2, Value(7));
+        QCOMPARE(walk(*t, "seq").size(), 6);
+        QCOMPARE(t->checkIndex(), QString());
     }
 
     // A writer killed inside a batch: the index opens as damaged, the rows are whole, and the
