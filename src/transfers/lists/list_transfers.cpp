@@ -5,6 +5,7 @@
 #include "platform/xbase/session/cursor.h"
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/session/field_value.h"
+#include "platform/xbase/table/table.h"
 #include "platform/xbase/xbase_error.h"
 #include "transfers/amount_rows.h"
 #include "transfers/keyed_rows.h"
@@ -15,6 +16,7 @@
 #include "transfers/transfer_fields.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace remit {
 
@@ -75,6 +77,14 @@ std::vector<Loaded> load(LookupTable &table, WorkArea &per, LookupRows &lookups,
 
 } // namespace
 
+// The index of a table held for reading while a load walks it (Table::ReadHold); nothing for a
+// source that is no table.
+std::unique_ptr<Table::ReadHold> readHold(LookupTable &table)
+{
+    auto *t = dynamic_cast<Table *>(&table.source());
+    return t ? std::make_unique<Table::ReadHold>(*t) : nullptr;
+}
+
 double GetPer(TransferEnv &env, double list)
 {
     SelectGuard keepSelection(env.session);
@@ -86,9 +96,14 @@ double GetPer(TransferEnv &env, double list)
     LookupTable addresses(access, TransferTable::Addresses);
     LookupTable amounts(access, TransferTable::WorkingAmounts);
     const int state = transfers.field(V21::State);
-    std::vector<Loaded> rows = load(transfers, per, lookups, list, [&](const Record &r) {
-        return r.at(state).number() == TransferState::Incomplete || r.at(state).number() == TransferState::Ready;
-    });
+    std::vector<Loaded> rows;
+    {
+        // One hold of the index for the walk of the list's transfers, not one per step.
+        const std::unique_ptr<Table::ReadHold> held = readHold(transfers);
+        rows = load(transfers, per, lookups, list, [&](const Record &r) {
+            return r.at(state).number() == TransferState::Incomplete || r.at(state).number() == TransferState::Ready;
+        });
+    }
     const int number = per.fieldIndex(V21::Number), perState = per.fieldIndex(V21::State),
               stateName = per.fieldIndex(QStringLiteral("v21__42")), key = per.fieldIndex(V21::Key);
     std::stable_sort(rows.begin(), rows.end(), [&](const Loaded &a, const Loaded &b) {
@@ -97,24 +112,32 @@ double GetPer(TransferEnv &env, double list)
     double highest = 0;
     bool any = false;
     env.session.select(per.number());
-    for (const Loaded &loaded : rows) {
-        per.append(loaded.row);
-        if (!inform_pol(env, lookups, -1)) {
-            per.replace(perState, Value(TransferState::Incomplete));
-            const Record *name = lookups.find(QStringLiteral("ListSostPer"), TransferState::Incomplete);
-            per.replace(stateName,
-                        name ? name->at(lookups.field(QStringLiteral("ListSostPer"), QStringLiteral("name")))
-                             : Value(QString()));
-            RecordSource &v21 = transfers.source();
-            if (v21.value(loaded.recno, state).number() != TransferState::Incomplete) {
-                lockOrStop(v21, loaded.recno);
-                v21.setValue(loaded.recno, state, Value(TransferState::Incomplete));
-                v21.unlock();
+    // The working rows that turn incomplete, written once the reads are done: no lock of v21_ is
+    // waited for while the other tables' indexes are held.
+    std::vector<qint64> incomplete;
+    {
+        const std::unique_ptr<Table::ReadHold> amountsHeld = readHold(amounts), addressesHeld = readHold(addresses);
+        for (const Loaded &loaded : rows) {
+            per.append(loaded.row);
+            if (!inform_pol(env, lookups, -1)) {
+                per.replace(perState, Value(TransferState::Incomplete));
+                const Record *name = lookups.find(QStringLiteral("ListSostPer"), TransferState::Incomplete);
+                per.replace(stateName,
+                            name ? name->at(lookups.field(QStringLiteral("ListSostPer"), QStringLiteral("name")))
+                                 : Value(QString()));
+                if (transfers.source().value(loaded.recno, state).number() != TransferState::Incomplete)
+                    incomplete.push_back(loaded.recno);
             }
+            inf_v25(env, per.value(key).number());
+            highest = any ? std::max(highest, per.value(number).number()) : per.value(number).number();
+            any = true;
         }
-        inf_v25(env, per.value(key).number());
-        highest = any ? std::max(highest, per.value(number).number()) : per.value(number).number();
-        any = true;
+    }
+    RecordSource &v21 = transfers.source();
+    for (const qint64 recno : incomplete) {
+        lockOrStop(v21, recno);
+        v21.setValue(recno, state, Value(TransferState::Incomplete));
+        v21.unlock();
     }
     per.goTop();
     return any ? highest + 1 : 1;
