@@ -3,6 +3,7 @@
 #include "core/app/command_line.h"
 #include "core/app/csfw.h"
 #include "core/lookups/lookup_table.h"
+#include "core/schema/schema_catalog.h"
 #include "platform/os/paths.h"
 #include "platform/xbase/eval/command.h"
 #include "platform/xbase/eval/expr_binding.h"
@@ -24,6 +25,10 @@
 #include "transfers/transfer_context.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
+#include "transfers/window/working_commands.h"
+#include "transfers/window/working_dialogs.h"
+#include "transfers/window/working_totals.h"
+#include "transfers/window/working_window.h"
 #include "transfers/working_lists.h"
 // The lists' life cycle, the receipt and the printout.
 #include "core/money/params_counters.h"
@@ -198,19 +203,61 @@ JsonLine listLine(const WorkArea &lists, const QStringList &fields)
     return line;
 }
 
+// --mark K,...: the keys of lists the window shows.
+QList<double> keyList(const QString &text, const QString &what)
+{
+    QList<double> keys;
+    for (const QString &word : text.split(u',', Qt::SkipEmptyParts))
+        keys << double(CommandArgs::key(word.trimmed(), what));
+    return keys;
+}
+
+qint64 shownListRecno(WorkArea &lists, double key)
+{
+    const int field = lists.fieldIndex(V20::Key);
+    for (const qint64 recno : lists.visibleRecnos()) {
+        if (lists.source().value(recno, field).number() == key)
+            return recno;
+    }
+    cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(key)));
+}
+
+// The rows of a totals cursor, a line each with the fields named as the window's grids name them.
+void writeTotals(CommandContext &c, DataSession &session, const QString &alias)
+{
+    WorkArea &totals = session.area(alias);
+    const Schema &schema = totals.schema();
+    for (const qint64 recno : totals.visibleRecnos()) {
+        JsonLine line;
+        for (int i = 0; i < schema.count(); ++i)
+            line.field(schema.at(i).name.toUpper(), totals.source().value(recno, i), schema.at(i));
+        c.out.write(line);
+    }
+}
+
 void listsCommand(CommandContext &c)
 {
     c.requireUser();
+    const QList<double> marks = c.args.has(QStringLiteral("mark"))
+        ? keyList(c.args.option(QStringLiteral("mark")), QStringLiteral("--mark"))
+        : QList<double>();
     c.args.done();
     WindowRun run(c);
     GetListSpis(run.env);
     sortListsByNumber(run.env);
     WorkArea &lists = run.env.session.area(QStringLiteral("ListSpis"));
+    const int flag = lists.fieldIndex(V20::Marked);
+    for (const double key : marks)
+        lists.source().setValue(shownListRecno(lists, key), flag, Value(1));
+    lists.goTop();
     const QStringList fields = {V20::Key,          V20::Number,      V20::StateName, V20::AccountNumber,
                                 V20::CurrencyCode, V20::Taxpayer,    V20::Count,     V20::SumAmounts,
                                 V20::SumFees,      V20::SumServices, V20::SumVat,    V20::FeeCurrencyCode};
     for (lists.goTop(); !lists.eof(); lists.skip())
         c.out.write(listLine(lists, fields));
+    run.env.session.createCursor(QStringLiteral("ListSum"), SchemaCatalog::schema(QStringLiteral("ListSum")), false);
+    GetSelSpis(run.env.session);
+    writeTotals(c, run.env.session, QStringLiteral("ListSum"));
 }
 
 void recountCommand(CommandContext &c)
@@ -662,6 +709,14 @@ void transfersCommand(CommandContext &c)
         fields << QStringLiteral("V21__%1").arg(i);
     for (per.goTop(); !per.eof(); per.skip())
         c.out.write(listLine(per, fields));
+    // The list's totals as the window shows them under its transfers.
+    WorkArea &lists = run.env.session.area(QStringLiteral("ListSpis"));
+    LookupRows lookups(run.env.session);
+    run.env.session.createCursor(QStringLiteral("ListSum1"), SchemaCatalog::schema(QStringLiteral("ListSum1")), false);
+    GetPerItog(
+        run.env.session,
+        WorkingCurrencies::of(lookups, lists.value(V20::Currency).number(), lists.value(V20::FeeCurrency).number()));
+    writeTotals(c, run.env.session, QStringLiteral("ListSum1"));
 }
 
 void printList(CommandContext &c)
@@ -700,13 +755,242 @@ void printList(CommandContext &c)
         c.out.write(JsonLine().number(V21::Number, n).text(QStringLiteral("services"), read_v25(env, key)));
 }
 
+// ---- the working window's commands ----------------------------------------------------------------
+
+// The dialogs of a window command: the first one opened takes what the command line types into it
+// and its OK; any further one (the next transfer of an add) is cancelled.
+class CommandDialogs final : public WorkingDialogs {
+public:
+    CommandDialogs(CommandContext &c, TransferEnv &env, QStringList typings, QStringList settings)
+        : m_c(c), m_env(env), m_typings(std::move(typings)), m_settings(std::move(settings))
+    {}
+
+    bool editList(const QString &mode) override
+    {
+        if (m_opened++ > 0)
+            return false;
+        applySettings(m_env, m_settings);
+        ListHeaderDialogModel dialog(m_env, mode);
+        return runDialog(dialog);
+    }
+    bool editTransfer(const QString &mode) override
+    {
+        if (m_opened++ > 0)
+            return false;
+        applySettings(m_env, m_settings);
+        TransferDialogModel dialog(m_env, mode);
+        return runDialog(dialog);
+    }
+    double copyList() override { return 0; }
+
+private:
+    bool runDialog(DialogModel &dialog)
+    {
+        registrationsNeedTheUser(m_c, dialog);
+        typeIntoDialog(dialog, m_typings);
+        pressOk(m_c, dialog);
+        return true;
+    }
+
+    CommandContext &m_c;
+    TransferEnv &m_env;
+    QStringList m_typings, m_settings;
+    int m_opened = 0;
+};
+
+// The working window opened as its menu row opens it, for one of its commands.
+class WindowCommand {
+public:
+    explicit WindowCommand(CommandContext &c)
+        : c(c), env{c.session,  c.vars,  &c.functions,        c.oapp,
+                    c.prompter, c.clock, Paths(c.programDir), WorkingWindow::Caption,
+                    &cache},
+          window(env), dialogs(c, env, c.args.options(QStringLiteral("type")), c.args.options(QStringLiteral("set"))),
+          engine(c.programDir), reports(engine), commands(window, dialogs, reports)
+    {
+        c.requireUser();
+        env.paths.setBasePath(c.oapp.configuration().basePath());
+    }
+
+    // Opens the window; an empty control digit keeps it closed.
+    void open()
+    {
+        c.args.done();
+        if (!window.Load())
+            throw CommandFailure(CommandExit::Refused, QStringLiteral("the month's control digit is empty"));
+        window.Open();
+    }
+    void showList(double key)
+    {
+        if (!window.goToList(key))
+            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(key)));
+        window.GetPer();
+    }
+    // The transfer's list made current, then the transfer.
+    void showTransfer(double key)
+    {
+        double list = 0;
+        {
+            LookupTable transfers(env.access(), TransferTable::WorkingTransfers);
+            const qint64 recno = liveRowOf(transfers, V21::Key, V21::State, key, 1);
+            if (recno == 0)
+                cannotRun(QStringLiteral("no working transfer %1").arg(wholeNumber(key)));
+            list = transfers.read(recno).at(transfers.field(V21::List)).number();
+        }
+        showList(list);
+        if (!window.goToTransfer(key))
+            cannotRun(QStringLiteral("transfer %1 is not shown with its list").arg(wholeNumber(key)));
+        window.enterGrid(WorkingGrid::Transfers);
+    }
+    // How the command ended: refused, cancelled or without what it needs, nothing is stored.
+    void finished(const WorkingOutcome &outcome)
+    {
+        switch (outcome.end) {
+        case WorkingOutcome::Done: return;
+        case WorkingOutcome::Refused: throw CommandFailure(CommandExit::Refused, QStringLiteral("refused"));
+        case WorkingOutcome::Cancelled: throw CommandFailure(CommandExit::Refused, QStringLiteral("answered No"));
+        case WorkingOutcome::Nothing: cannotRun(QStringLiteral("nothing to work on"));
+        }
+    }
+    // The list's row as the window's cursor holds it.
+    void writeList(double key)
+    {
+        WorkArea &lists = window.lists();
+        const int field = lists.fieldIndex(V20::Key);
+        for (const qint64 recno : lists.visibleRecnos()) {
+            if (lists.source().value(recno, field).number() != key)
+                continue;
+            JsonLine line;
+            for (const QString &name :
+                 {V20::Key, V20::Count, V20::SumAmounts, V20::SumFees, V20::SumServices, V20::SumVat})
+                line.field(name, lists.source().value(recno, lists.fieldIndex(name)),
+                           lists.schema().at(lists.fieldIndex(name)));
+            c.out.write(line);
+        }
+    }
+    void writeTransfer(double key)
+    {
+        LookupTable transfers(env.access(), TransferTable::WorkingTransfers);
+        const Record row = transfers.read(rowOfKey(transfers.source(), V21::Key, key));
+        JsonLine line;
+        for (const QString &name : {V21::Key, V21::List, V21::Number, V21::Address})
+            line.number(name, row.at(transfers.field(name)).number());
+        c.out.write(line);
+        writeList(row.at(transfers.field(V21::List)).number());
+    }
+
+    CommandContext &c;
+    ReferenceCache cache;
+    TransferEnv env;
+    WorkingWindow window;
+    CommandDialogs dialogs;
+    // No command here prints; a deletion takes a report output all the same.
+    const ReportEngine engine;
+    PdfReportOutput reports;
+    WorkingCommands commands;
+};
+
+double keyArgument(CommandContext &c, const QString &what)
+{
+    const QStringList words = c.args.positional();
+    if (words.size() != 1)
+        cannotRun(QStringLiteral("the command needs %1").arg(what));
+    return double(CommandArgs::key(words[0], what));
+}
+
+void newList(CommandContext &c)
+{
+    const bool from = c.args.has(QStringLiteral("from"));
+    const double key =
+        from ? double(CommandArgs::key(c.args.option(QStringLiteral("from")), QStringLiteral("--from"))) : 0;
+    WindowCommand w(c);
+    w.open();
+    if (from) {
+        w.showList(key);
+    } else {
+        // No list under the cursor: the dialog starts from the national currency.
+        WorkArea &lists = w.window.lists();
+        if (!lists.eof()) {
+            lists.goBottom();
+            lists.skip();
+        }
+    }
+    w.finished(w.commands.AddNew());
+    const double made = w.window.listKey();
+    c.out.write(JsonLine().number(V20::Key, made).number(V20::Number, w.window.lists().value(V20::Number).number()));
+    w.writeList(made);
+}
+
+void editList(CommandContext &c)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("KEY"));
+    w.open();
+    w.showList(key);
+    w.finished(w.commands.Edit());
+    c.out.write(JsonLine().number(V20::Key, key).number(V20::Number, w.window.lists().value(V20::Number).number()));
+    w.writeList(key);
+}
+
+void addTransfer(CommandContext &c)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("LIST"));
+    w.open();
+    w.showList(key);
+    w.window.enterGrid(WorkingGrid::Transfers);
+    w.finished(w.commands.AddPer());
+    w.writeTransfer(w.commands.lastTransfer());
+}
+
+void editTransferCommand(CommandContext &c, int mode)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("KEY"));
+    w.open();
+    w.showTransfer(key);
+    w.finished(w.commands.EditPer(mode));
+    w.writeTransfer(w.commands.lastTransfer());
+}
+
+void deleteList(CommandContext &c)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("KEY"));
+    w.open();
+    w.showList(key);
+    w.finished(w.commands.Delete());
+}
+
+void deleteTransfer(CommandContext &c)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("KEY"));
+    w.open();
+    w.showTransfer(key);
+    const double list = w.window.listKey();
+    w.finished(w.commands.DelPer());
+    w.writeList(list);
+}
+
+// The whole-list changes start from the list's first transfer, as the window's pane stands.
+void wholeListCommand(CommandContext &c, int mode)
+{
+    WindowCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("LIST"));
+    w.open();
+    w.showList(key);
+    w.finished(w.commands.EditPer(mode));
+    w.writeList(key);
+}
+
 } // namespace
 
 void registerTransfersCommands(CommandRegistry &registry)
 {
     registry.add(QStringLiteral("fee"),
                  QStringLiteral("(--transfer KEY | --list KEY) [--alt-rounding] [--set NAME=EXPR ...]"), fee);
-    registry.add(QStringLiteral("lists"), QString(), listsCommand);
+    registry.add(QStringLiteral("lists"), QStringLiteral("[--mark K,...]"), listsCommand);
     registry.add(QStringLiteral("recount"), QStringLiteral("[LIST ...]"), recountCommand);
     registry.add(QStringLiteral("import-check"), QStringLiteral("(--package | --text-list)"), importCheck);
     registry.add(
@@ -723,6 +1007,20 @@ void registerTransfersCommands(CommandRegistry &registry)
     registry.add(QStringLiteral("copy-list"), QStringLiteral("KEY"), copyList);
     registry.add(QStringLiteral("transfers"), QStringLiteral("LIST [--confirmed]"), transfersCommand);
     registry.add(QStringLiteral("print-list"), QStringLiteral("LIST [--confirmed] --pdf FILE"), printList);
+    const QString dialog = QStringLiteral("[--type CONTROL=TEXT ...] [--set NAME=EXPR ...]");
+    registry.add(QStringLiteral("new-list"), QStringLiteral("[--from KEY] ") + dialog, newList);
+    registry.add(QStringLiteral("edit-list"), QStringLiteral("KEY ") + dialog, editList);
+    registry.add(QStringLiteral("add-transfer"), QStringLiteral("LIST ") + dialog, addTransfer);
+    registry.add(QStringLiteral("edit-transfer"), QStringLiteral("KEY ") + dialog,
+                 [](CommandContext &c) { editTransferCommand(c, 0); });
+    registry.add(QStringLiteral("copy-transfer"), QStringLiteral("KEY --type txtKod=N ") + dialog,
+                 [](CommandContext &c) { editTransferCommand(c, 2); });
+    registry.add(QStringLiteral("delete-list"), QStringLiteral("KEY"), deleteList);
+    registry.add(QStringLiteral("delete-transfer"), QStringLiteral("KEY"), deleteTransfer);
+    registry.add(QStringLiteral("list-message"), QStringLiteral("LIST [--type Txtbase1=TEXT] [--type Txtbase4=TEXT]"),
+                 [](CommandContext &c) { wholeListCommand(c, 1); });
+    registry.add(QStringLiteral("list-category"), QStringLiteral("LIST --type SelKat=N"),
+                 [](CommandContext &c) { wholeListCommand(c, 3); });
 }
 
 } // namespace remit

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(remitctl({"transfers", "3"}, false).code, 1);
         const test::Run working = remitctl({"transfers", "3"});
         QCOMPARE(working.code, 0);
-        QCOMPARE(working.lines.size(), 2);
+        QCOMPARE(working.lines.size(), 3);
         QCOMPARE(working.lines[0].keys().size(), 15);
         QCOMPARE(working.lines[0].value("V21__04").toInt(), 1);
         QCOMPARE(working.lines[0].value("V21__99").toInt(), 0);
@@ -187,9 +187,16 @@ private slots:
                      .hasMatch(),
                  qPrintable(working.raw[0]));
 
+        // The list's totals, as the window shows them under its transfers.
+        QCOMPARE(working.raw[2],
+                 QStringLiteral("{\"V22__01\":\"BYN\",\"V22__02\":2,\"V22__03\":\"350.0000\","
+                                "\"V22__04\":\"7.0000\",\"V22__05\":\"1.5000\",\"V22__06\":\"1.7000\","
+                                "\"V22__07\":\"360.2000\"}"));
+        QCOMPARE(working.lines[2].keys().size(), 7);
+
         const test::Run confirmed = remitctl({"transfers", "1", "--confirmed"}, false);
         QCOMPARE(confirmed.code, 0);
-        QCOMPARE(confirmed.lines.size(), 2);
+        QCOMPARE(confirmed.lines.size(), 3);
         QCOMPARE(confirmed.lines[1].value("V21__04").toInt(), 2);
         QCOMPARE(confirmed.lines[1].value("V21__42").toString(), QStringLiteral("Принят"));
         QCOMPARE(confirmed.lines[1].value("V21__52").toString(), QStringLiteral("1.5000"));
