@@ -21,6 +21,7 @@
 #include "shell/menu_program.h"
 #include "shell/register_shell.h"
 #include "shell/startup_refusal.h"
+#include "transfers/forms/register_transfers.h"
 #include "ui/dialogs/qt_prompter.h"
 #include "ui/window/environment.h"
 #include "ui/window/program_parts.h"
@@ -111,6 +112,7 @@ int runProgram(int argc, char *argv[])
     // Every part of the program hands in its windows and procedures here, and nowhere else.
     ProgramParts parts{menus.dispatcher(), functions, [&menus] { return menus.uiContext(); }};
     registerShell(parts);
+    registerTransfers(parts);
     oapp.services().applyEnvironment = [&] { env.Set(mainSession, &window, exitRoutine); };
     oapp.services().openAllTables = [&] { return OpenAllTables(mainSession, programDir, oapp.prompter()); };
 

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace remit {
+
+struct ProgramParts;
+
+// The windows of the transfers that menu rows open by name: the working lists window spr_per.
+void registerTransfers(ProgramParts &parts);
+
+} // namespace remit
