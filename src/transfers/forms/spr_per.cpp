@@ -102,7 +102,8 @@ void makeTotalsGrid(smart_grid *grid)
     for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
     grid->setPalette(palette);
-    grid->setFixedHeight(17 * 3 + 4);
+    // A header of two lines and two rows: one currency or two.
+    grid->setFixedHeight(30 + 17 * 2 + 6);
 }
 
 } // namespace
@@ -260,6 +261,8 @@ void spr_per::buildGrids()
     makeTotalsGrid(grdPerSum);
 
     for (smart_grid *grid : {grdListSpis, grdListPer, grdListSum, grdPerSum}) {
+        // Captions such as "Сумма доп.услуг" take two lines.
+        grid->setHeights(GridHeights{30, 17});
         grid->setMainSession(context().mainSession);
         grid->setVars(&m_env->vars);
         grid->setFunctions(m_functions);
@@ -267,6 +270,9 @@ void spr_per::buildGrids()
     }
     for (smart_grid *grid : {grdListSpis, grdListPer})
         grid->installEventFilter(this);
+    // The totals' columns follow their grids' widths, whatever moved them.
+    for (smart_grid *grid : {grdListSum, grdPerSum})
+        grid->viewport()->installEventFilter(this);
 
     // Marked lists and incomplete transfers on backgrounds of their own.
     grdListSpis->DynamicBackColor = [this](qint64 recno) -> QVariant {
@@ -509,6 +515,8 @@ void spr_per::focusGrid(bool lists)
 
 bool spr_per::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && (watched == grdListSum->viewport() || watched == grdPerSum->viewport()))
+        layOutTotals();
     if (event->type() == QEvent::FocusIn && m_loaded) {
         if (watched == grdListSpis) {
             m_window->enterGrid(WorkingGrid::Lists);
