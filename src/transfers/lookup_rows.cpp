@@ -8,9 +8,21 @@
 
 namespace remit {
 
+QString LookupRows::idOf(const QString &cursor, const QString &keyField)
+{
+    // The names callers pass are mostly the same few, found by a comparison without the upper-case
+    // copies the key is made of.
+    for (const Alias &a : m_aliases) {
+        if (a.cursor == cursor && a.keyField == keyField)
+            return a.id;
+    }
+    m_aliases.push_back({cursor, keyField, cursor.toUpper() + u'.' + keyField.toUpper()});
+    return m_aliases.back().id;
+}
+
 LookupRows::Rows &LookupRows::rowsOf(const QString &cursor, const QString &keyField)
 {
-    const QString id = cursor.toUpper() + u'.' + keyField.toUpper();
+    const QString id = idOf(cursor, keyField);
     auto it = m_cursors.find(id);
     if (it != m_cursors.end())
         return *it;
@@ -68,10 +80,15 @@ const QList<int> &LookupRows::fields(const Schema &schema, const QStringList &na
 
 int LookupRows::field(const QString &cursor, const QString &name)
 {
+    for (const FieldAlias &a : m_fieldAliases) {
+        if (a.cursor == cursor && a.name == name)
+            return a.index;
+    }
     const int f = m_session.area(cursor).fieldIndex(name);
     if (f < 0)
         throw XbaseError(XbaseError::FieldNotFound,
                          QStringLiteral("Variable '%1' is not found (%2).").arg(name.toUpper(), cursor));
+    m_fieldAliases.push_back({cursor, name, f});
     return f;
 }
 

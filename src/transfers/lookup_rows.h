@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace remit {
 
@@ -39,9 +40,19 @@ private:
         QList<Record> rows;
     };
     Rows &rowsOf(const QString &cursor, const QString &keyField);
+    QString idOf(const QString &cursor, const QString &keyField);
 
     DataSession &m_session;
     QHash<QString, Rows> m_cursors;
+    struct Alias {
+        QString cursor, keyField, id;
+    };
+    std::vector<Alias> m_aliases;
+    struct FieldAlias {
+        QString cursor, name;
+        int index;
+    };
+    std::vector<FieldAlias> m_fieldAliases;
     QHash<std::pair<const void *, const void *>, QList<int>> m_layouts;
 };
 
