@@ -11,17 +11,7 @@ class WorkingDialogs;
 class WorkingWindow;
 
 // How a command of the working window ended, and which grid takes the focus afterwards.
-struct WorkingOutcome {
-    enum End {
-        Done,      // written, the cursors brought up to date in place
-        Cancelled, // the first dialog cancelled, or a question answered No: nothing written
-        Refused,   // the program's own refusal (its message shown): nothing written
-        Nothing,   // started without what it needs: nothing happened
-    };
-    End end = Nothing;
-    // Where the focus goes; none leaves it where it is.
-    enum Focus { Stay, Lists, Transfers } focus = Stay;
-};
+using WorkingOutcome = ListOutcome;
 
 // The list and transfer commands of the working window. Each fills the variables of its dialog,
 // opens it, and on OK writes the working tables v20_, v21_ and v25_ (free rows claimed under their

@@ -41,19 +41,10 @@ WorkingCommand workingKey(WorkingKey key, const WorkingState &s)
     default: break;
     }
     // Marking works in the lists grid alone, and only on a current list.
-    if (!lists || !s.hasList)
+    const std::optional<int> mode = markingMode(key);
+    if (!lists || !s.hasList || !mode)
         return {C::None};
-    switch (key) {
-    case WorkingKey::Space: return {C::Mark, 1};
-    case WorkingKey::Plus: return {C::Mark, 2};
-    case WorkingKey::Minus: return {C::Mark, 3};
-    case WorkingKey::Star: return {C::Mark, 4};
-    case WorkingKey::ShiftUp: return {C::Mark, 5};
-    case WorkingKey::ShiftDown: return {C::Mark, 6};
-    case WorkingKey::MarkToTop: return {C::Mark, 7};
-    case WorkingKey::MarkToEnd: return {C::Mark, 8};
-    default: return {C::None};
-    }
+    return {C::Mark, *mode};
 }
 
 WorkingCommand workingDoubleClick(WorkingGrid grid, const WorkingState &s)
