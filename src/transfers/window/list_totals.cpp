@@ -1,4 +1,4 @@
-#include "transfers/window/working_totals.h"
+#include "transfers/window/list_totals.h"
 
 #include "platform/xbase/session/cursor.h"
 #include "platform/xbase/session/data_session.h"
@@ -42,9 +42,9 @@ WorkArea &emptied(DataSession &session, const QString &alias)
 
 } // namespace
 
-WorkingCurrencies WorkingCurrencies::of(LookupRows &lookups, double currency, double feeCurrency)
+ListCurrencies ListCurrencies::of(LookupRows &lookups, double currency, double feeCurrency)
 {
-    WorkingCurrencies c;
+    ListCurrencies c;
     c.currency = currency;
     c.feeCurrency = feeCurrency;
     const auto field = [&](double key, const char *name) {
@@ -60,7 +60,7 @@ WorkingCurrencies WorkingCurrencies::of(LookupRows &lookups, double currency, do
     return c;
 }
 
-void GetPerItog(DataSession &session, const WorkingCurrencies &currencies)
+void GetPerItog(DataSession &session, const ListCurrencies &currencies)
 {
     WorkArea &totals = emptied(session, QStringLiteral("ListSum1"));
     WorkArea &transfers = session.area(QStringLiteral("ListPer"));
