@@ -1,39 +1,15 @@
 #include "transfers/forms/spr_per.h"
 
-#include "core/app/csfw.h"
-#include "core/app/prompter.h"
 #include "core/errors/error_handler_boundary.h"
-#include "platform/os/clock.h"
 #include "platform/report/preview/report_preview.h"
-#include "platform/report/report_engine.h"
-#include "platform/xbase/eval/expr_binding.h"
-#include "platform/xbase/eval/vars.h"
 #include "platform/xbase/session/data_session.h"
-#include "platform/xbase/session/table_opener.h"
 #include "transfers/forms/per_addedit.h"
 #include "transfers/forms/spis_add.h"
 #include "transfers/forms/spis_addedit.h"
-#include "transfers/reference_cache.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/window/working_dialogs.h"
 #include "transfers/window/working_window.h"
-#include "ui/controls/buttons.h"
-#include "ui/controls/splitter.h"
-#include "ui/grid/smart_grid.h"
-#include "ui/toolbar/cmdselrecord.h"
-#include "ui/toolbar/main_toolbar.h"
-#include "ui/window/key_codes.h"
-#include "ui/window/pictures.h"
-
-#include <QCursor>
-#include <QFocusEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QVBoxLayout>
 
 namespace remit {
 
@@ -41,7 +17,6 @@ namespace {
 
 const QString kAmountMask = QStringLiteral("9,999,999,999,999.99");
 const QString kCountMask = QStringLiteral("9999999999");
-const QString kListSpis = QStringLiteral("ListSpis");
 const QString kListPer = QStringLiteral("ListPer");
 
 // The dialogs of the window's commands as widgets over their models.
@@ -70,264 +45,37 @@ private:
     spr_per &m_window;
 };
 
-WorkingKey workingKeyOf(const QKeyEvent *event)
-{
-    static const std::pair<KeyCode, WorkingKey> keys[] = {
-        {KL_TAB, WorkingKey::GridSwitch},   {KL_NEW, WorkingKey::Insert},        {KL_DEL, WorkingKey::Delete},
-        {KL_EDIT, WorkingKey::F4},          {KL_OPEN, WorkingKey::Enter},        {KL_SEL, WorkingKey::Space},
-        {KL_SELALL, WorkingKey::Plus},      {KL_SELUN, WorkingKey::Minus},       {KL_SELREV, WorkingKey::Star},
-        {KL_SELUP, WorkingKey::ShiftUp},    {KL_SELDOWN, WorkingKey::ShiftDown}, {KL_SELHOME, WorkingKey::MarkToTop},
-        {KL_SELEND, WorkingKey::MarkToEnd},
-    };
-    for (const auto &[code, key] : keys) {
-        if (isKey(event, code))
-            return key;
-    }
-    return WorkingKey::Other;
-}
-
-// A totals grid: shown only, without focus, scroll bars or a stored layout, its figures as
-// readable as those of the grid above it.
-void makeTotalsGrid(smart_grid *grid)
-{
-    grid->setEnabled(false);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->IsNeedSaveLayout = false;
-    grid->AutoFindAndFiltr = false;
-    // No row of the totals is current.
-    grid->DynamicBackColor = [](qint64) { return QVariant(); };
-    QPalette palette = grid->palette();
-    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
-    grid->setPalette(palette);
-    // A header of two lines and two rows: one currency or two.
-    grid->setFixedHeight(30 + 17 * 2 + 6);
-}
-
 } // namespace
 
 spr_per::spr_per(const UiContext &context, const FunctionRegistry *functions)
-    : baseform(context), lblListSpis(new QLabel(QStringLiteral("Списки переводов"))),
-      lblListPer(new QLabel(QStringLiteral("Переводы"))), lblListSum(new QLabel(QStringLiteral("Выделено списков"))),
-      lblPerSum(new QLabel(QStringLiteral("Итого по списку переводов"))), grdListSpis(new smart_grid),
-      grdListPer(new smart_grid), grdListSum(new smart_grid), grdPerSum(new smart_grid), Split_v1(new split_v),
-      m_functions(functions)
+    : ListWindowForm(context, functions, QStringLiteral("frmPerev"), WorkingWindow::Caption,
+                     {
+                         {V20::StateName, QStringLiteral("Состояние"), 80, {}},
+                         {V20::Date, QStringLiteral("Дата "), 70, {}},
+                         {V20::Number, QStringLiteral("Номер"), 50, {}},
+                         {V20::Taxpayer, QStringLiteral("УНП"), 70, {}},
+                         {V20::AccountNumber, QStringLiteral("Счет отправителя"), 190, {}},
+                         {V20::Count, QStringLiteral("К-во"), 45, kCountMask},
+                         {V20::SumAmounts, QStringLiteral("Сумма переводов"), 95, kAmountMask},
+                         {V20::CurrencyCode, QStringLiteral("Код валюты"), 45, {}},
+                         {V20::SumFees, QStringLiteral("Сумма платы"), 80, kAmountMask},
+                         {V20::SumServices, QStringLiteral("Сумма доп.услуг"), 80, kAmountMask},
+                         {V20::SumVat, QStringLiteral("Сумма НДС"), 70, kAmountMask},
+                         {V20::FeeCurrencyCode, QStringLiteral("Код валюты"), 45, {}},
+                     })
 {
-    setObjectName(QStringLiteral("frmPerev"));
-    setCaption(WorkingWindow::Caption);
-    MinWidth = 500;
-    MinHeight = 280;
-    StWidth = 520;
-    StHeight = 320;
-    setMinimumSize(MinWidth, MinHeight);
-    resize(StWidth, StHeight);
     lAllowImport = true;
     lAllowNewCopy = true;
     PrintEnabled = true;
     lAllowExport = false;
-    SourceTable = kListSpis;
-    InitialSelectedAlias = kListSpis;
-
-    if (!context.clock)
-        m_clock = std::make_unique<SystemClock>();
-    Vars *vars = context.vars;
-    if (!vars) {
-        m_ownVars = std::make_unique<Vars>();
-        vars = m_ownVars.get();
-    }
-    m_cache = std::make_unique<ReferenceCache>();
-    // The window needs the application object and a prompter; the program always gives both.
-    m_env.reset(new TransferEnv{*session(), *vars, functions, *context.oapp, *context.prompter,
-                                context.clock ? *context.clock : *m_clock, Paths(context.oapp->programDir()),
-                                WorkingWindow::Caption, m_cache.get()});
-    m_env->paths.setBasePath(context.oapp->configuration().basePath());
-    m_window = std::make_unique<WorkingWindow>(*m_env);
+    m_window = std::make_unique<WorkingWindow>(env());
+    setModel(m_window.get());
     m_dialogs = std::make_unique<WindowDialogs>(*this);
-    m_engine = std::make_unique<ReportEngine>(context.oapp->programDir());
-    m_reports = std::make_unique<QtReportOutput>(*m_engine, this);
-    m_commands = std::make_unique<WorkingCommands>(*m_window, *m_dialogs, *m_reports);
+    m_commands = std::make_unique<WorkingCommands>(*m_window, *m_dialogs, reports());
     m_commands->refresh = [this] { showPane(); };
-
-    ToolBar = new main_toolbar(this);
-    // This window's own words on three buttons.
-    const std::pair<ToolButton, QString> labels[] = {{cmdSave, WorkingToolbarLabels::Save},
-                                                     {cmdImport, WorkingToolbarLabels::Import},
-                                                     {cmdExport, WorkingToolbarLabels::Export}};
-    for (const auto &[button, label] : labels) {
-        cmdformtoolbar *b = ToolBar->button(button);
-        b->setText(label);
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(label) + b->iconSize().width() + 16);
-        b->setToolTip(label);
-        b->setStatusTip(label);
-    }
-
-    cmdSelSpis = new cmdselrecord(this);
-    cmdSelSpis->setObjectName(QStringLiteral("cmdSelSpis"));
-    cmdSelSpis->ClasSelLib = &SRec;
-    cmdSelSpis->CursorForSel = kListSpis;
-    cmdSelSpis->FieldSel = V20::Marked;
-    SRec.setSession(session());
-    SRec.setVars(vars);
-    SRec.setRefresh([this] { RefreshForm(); });
-    buildGrids();
-
-    auto *left = new QWidget;
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
-    auto *head = new QHBoxLayout;
-    head->addWidget(lblListSpis);
-    head->addStretch(1);
-    head->addWidget(cmdSelSpis);
-    leftLayout->addLayout(head);
-    leftLayout->addWidget(grdListSpis, 1);
-    leftLayout->addWidget(lblListSum);
-    leftLayout->addWidget(grdListSum);
-
-    auto *right = new QWidget;
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(2);
-    rightLayout->addWidget(lblListPer);
-    rightLayout->addWidget(grdListPer, 1);
-    rightLayout->addWidget(lblPerSum);
-    rightLayout->addWidget(grdPerSum);
-    lblListPer->setMinimumHeight(cmdSelSpis->sizeHint().height());
-
-    Split_v1->setObjectName(QStringLiteral("Split_v1"));
-    Split_v1->setPanes(left, right);
-    Split_v1->IsNeedRestorePos = true;
-    Split_v1->setProfileDir(context.oapp->LocalPath);
-    Split_v1->AfterMoveSplitter = [this] { layOutTotals(); };
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    layout->addWidget(ToolBar);
-    layout->addWidget(Split_v1, 1);
 }
 
 spr_per::~spr_per() = default;
-
-void spr_per::buildGrids()
-{
-    const auto column = [](smart_grid *grid, const QString &source, const QString &caption, int width,
-                           const QString &mask = {}) {
-        SColumn &c = grid->addColumn(source, caption, width);
-        c.InputMask = mask;
-    };
-    grdListSpis->setObjectName(QStringLiteral("grdListSpis"));
-    column(grdListSpis, QStringLiteral("ListSpis.v20__24"), QStringLiteral("Состояние"), 80);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__03"), QStringLiteral("Дата "), 70);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__04"), QStringLiteral("Номер"), 50);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__22"), QStringLiteral("УНП"), 70);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__20"), QStringLiteral("Счет отправителя"), 190);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__25"), QStringLiteral("К-во"), 45, kCountMask);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__26"), QStringLiteral("Сумма переводов"), 95, kAmountMask);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__21"), QStringLiteral("Код валюты"), 45);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__27"), QStringLiteral("Сумма платы"), 80, kAmountMask);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__28"), QStringLiteral("Сумма доп.услуг"), 80, kAmountMask);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__29"), QStringLiteral("Сумма НДС"), 70, kAmountMask);
-    column(grdListSpis, QStringLiteral("ListSpis.v20__30"), QStringLiteral("Код валюты"), 45);
-
-    grdListPer->setObjectName(QStringLiteral("grdListPer"));
-    column(grdListPer, QStringLiteral("ListPer.V21__42"), QStringLiteral("Состояние"), 80);
-    column(grdListPer, QStringLiteral("ListPer.V21__41"), QStringLiteral("Тип"), 90);
-    column(grdListPer, QStringLiteral("ListPer.V21__04"), QStringLiteral("Номер"), 50);
-    column(grdListPer, QStringLiteral("ListPer.V21__50"), QStringLiteral("Сумма перевода"), 95, kAmountMask);
-    column(grdListPer, QStringLiteral("ListPer.V21__51"), QStringLiteral("Сумма платы"), 80, kAmountMask);
-    column(grdListPer, QStringLiteral("ListPer.V21__52"), QStringLiteral("Сумма доп.услуг"), 80, kAmountMask);
-    column(grdListPer, QStringLiteral("ListPer.V21__53"), QStringLiteral("Сумма НДС"), 70, kAmountMask);
-    column(grdListPer, QStringLiteral("ListPer.V21__43"), QStringLiteral("Получатель"), 200);
-    column(grdListPer, QStringLiteral("ListPer.V21__44"), QStringLiteral("Адрес получателя"), 300);
-
-    grdListSum->setObjectName(QStringLiteral("grdListSum"));
-    column(grdListSum, QStringLiteral("ListSum.V22__01"), QStringLiteral("Валюта"), 50);
-    column(grdListSum, QStringLiteral("ListSum.V22__02"), QStringLiteral("Списков"), 55, kCountMask);
-    column(grdListSum, QStringLiteral("ListSum.V22__03"), QStringLiteral("Переводов"), 65, kCountMask);
-    column(grdListSum, QStringLiteral("ListSum.V22__04"), QStringLiteral("Сумма по спискам"), 110, kAmountMask);
-
-    grdPerSum->setObjectName(QStringLiteral("grdPerSum"));
-    column(grdPerSum, QStringLiteral("ListSum1.V22__01"), QStringLiteral("Валюта"), 50);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__02"), QStringLiteral("К-во"), 45, kCountMask);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__03"), QStringLiteral("Сумма переводов"), 95, kAmountMask);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__04"), QStringLiteral("Сумма платы"), 80, kAmountMask);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__05"), QStringLiteral("Сумма доп.услуг"), 80, kAmountMask);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__06"), QStringLiteral("Сумма НДС"), 70, kAmountMask);
-    column(grdPerSum, QStringLiteral("ListSum1.V22__07"), QStringLiteral("ВСЕГО"), 90, kAmountMask);
-    makeTotalsGrid(grdListSum);
-    makeTotalsGrid(grdPerSum);
-
-    for (smart_grid *grid : {grdListSpis, grdListPer, grdListSum, grdPerSum}) {
-        // Captions such as "Сумма доп.услуг" take two lines.
-        grid->setHeights(GridHeights{30, 17});
-        grid->setMainSession(context().mainSession);
-        grid->setVars(&m_env->vars);
-        grid->setFunctions(m_functions);
-        grid->setPrompter(context().prompter);
-    }
-    for (smart_grid *grid : {grdListSpis, grdListPer})
-        grid->installEventFilter(this);
-    // The totals' columns follow their grids' widths, whatever moved them.
-    for (smart_grid *grid : {grdListSum, grdPerSum})
-        grid->viewport()->installEventFilter(this);
-
-    // Marked lists and incomplete transfers on backgrounds of their own.
-    grdListSpis->DynamicBackColor = [this](qint64 recno) -> QVariant {
-        WorkArea *a = session()->find(kListSpis);
-        if (!a || recno < 1 || recno > a->recordCount())
-            return {};
-        const bool marked = a->source().value(recno, a->fieldIndex(V20::Marked)).number() > 0;
-        if (marked)
-            return QBrush(recno == grdListSpis->Recno ? markedCurrentColor() : markedColor());
-        return recno == grdListSpis->Recno ? QVariant(QBrush(grdListSpis->activeBackQColor())) : QVariant();
-    };
-    grdListPer->DynamicBackColor = [this](qint64 recno) -> QVariant {
-        WorkArea *a = session()->find(kListPer);
-        if (!a || recno < 1 || recno > a->recordCount())
-            return {};
-        if (a->source().value(recno, a->fieldIndex(V21::State)).number() == TransferState::Incomplete)
-            return QBrush(incompleteColor());
-        return recno == grdListPer->Recno ? QVariant(QBrush(grdListPer->activeBackQColor())) : QVariant();
-    };
-
-    grdListSpis->AfterRowColChangeHook = [this](int) {
-        ErrorBoundary::run(QStringLiteral("frmPerev.grdListSpis.AfterRowColChange"), [this] {
-            if (m_loaded && !isDestroyed())
-                followCurrentList();
-        });
-    };
-    grdListSpis->After_Set_Filter = [this] {
-        ErrorBoundary::run(QStringLiteral("frmPerev.grdListSpis.After_Set_Filter"), [this] {
-            if (m_loaded && !isDestroyed()) {
-                m_paneList = -1;
-                followCurrentList();
-            }
-        });
-    };
-    grdListPer->AfterRowColChangeHook = [this](int) {
-        if (m_loaded && !isDestroyed())
-            RefreshForm();
-    };
-    grdListSpis->TxtEdit = [this](SColumn *) {
-        runCommand(QStringLiteral("frmPerev.grdListSpis.DblClick"),
-                   workingDoubleClick(WorkingGrid::Lists, m_window->state()));
-    };
-    grdListPer->TxtEdit = [this](SColumn *) {
-        runCommand(QStringLiteral("frmPerev.grdListPer.DblClick"),
-                   workingDoubleClick(WorkingGrid::Transfers, m_window->state()));
-    };
-    grdListSpis->DisplayShotCutMenu = [this](SColumn *) {
-        std::unique_ptr<QMenu> menu(listsMenu());
-        menu->exec(QCursor::pos());
-    };
-    grdListPer->DisplayShotCutMenu = [this](SColumn *) {
-        std::unique_ptr<QMenu> menu(transfersMenu());
-        menu->exec(QCursor::pos());
-    };
-}
 
 bool spr_per::open(const UiContext &context, const FunctionRegistry *functions, int bar, const QString &popup)
 {
@@ -336,167 +84,28 @@ bool spr_per::open(const UiContext &context, const FunctionRegistry *functions, 
     return baseform::open(new spr_per(context, functions), bar, popup);
 }
 
-QColor spr_per::markedCurrentColor()
-{
-    return QColor(255, 200, 120);
-}
-
-QColor spr_per::markedColor()
-{
-    return QColor(255, 240, 170);
-}
-
 QColor spr_per::incompleteColor()
 {
     return QColor(255, 190, 190);
 }
 
-bool spr_per::Load()
+bool spr_per::loadModel()
 {
-    if (!baseform::Load())
-        return false;
-    session()->setOpener(tableOpener(m_env->paths, keyBinderWith(m_functions)));
-    bool loaded = false;
-    ErrorBoundary::run(QStringLiteral("frmPerev.Load"), [&] { loaded = m_window->Load(); });
-    return loaded;
+    return m_window->Load();
 }
 
-bool spr_per::Init(int lnNumPad, const QString &lcPopUp)
+QVariant spr_per::transferBackground(qint64 recno) const
 {
-    if (!baseform::Init(lnNumPad, lcPopUp)) {
-        Destroy();
-        return false;
-    }
-    for (smart_grid *grid : {grdListSpis, grdListPer, grdListSum, grdPerSum})
-        grid->Init();
-    // The lists as the grid sorts them: by number, descending (two steps of the header's sort).
-    // At opening the lists are sorted as two clicks on "Номер" sort them, by number descending;
-    // later loads keep the sort the operator left.
-    m_window->orderLists = [this, sorted = false]() mutable {
-        SColumn *number = grdListSpis->columnNamed(QStringLiteral("SColumn3"));
-        if (!grdListSpis->area() || !number)
-            return;
-        if (!sorted) {
-            sorted = true;
-            grdListSpis->ClearOrder();
-            grdListSpis->SetOrder(*number);
-            grdListSpis->SetOrder(*number);
-        } else {
-            grdListSpis->RefreshOrder();
-        }
-    };
-    grdListSpis->RecordSource_Assign(kListSpis);
-    grdListPer->RecordSource_Assign(kListPer);
-    grdListSum->RecordSource_Assign(QStringLiteral("ListSum"));
-    grdPerSum->RecordSource_Assign(QStringLiteral("ListSum1"));
-    const bool opened = ErrorBoundary::run(QStringLiteral("frmPerev.Init"), [this] {
-        m_window->Open();
-        m_paneList = m_window->listKey();
-    });
-    if (!opened) {
-        Destroy();
-        return false;
-    }
-    m_loaded = true;
-    // The splitter's range and stored place, 45 % of the width until the operator moves it; the
-    // layout is placed first, so the bar is measured in the window's present size.
-    layout()->activate();
-    Split_v1->RangeMin_Assign(width() * 0.2);
-    Split_v1->RangeMax_Assign(width() * 0.8);
-    Split_v1->MovePane(Value(int(width() * 0.45)));
-    Split_v1->Init();
-    layOutTotals();
-    showPane();
-    focusGrid(true);
-    return true;
-}
-
-void spr_per::Activate()
-{
-    if (isDestroyed())
-        return;
-    baseform::Activate();
-}
-
-void spr_per::Destroy()
-{
-    if (isDestroyed())
-        return;
-    m_loaded = false;
-    for (smart_grid *grid : {grdListSpis, grdListPer, grdListSum, grdPerSum}) {
-        grid->Destroy();
-        grid->RecordSource_Assign(QString());
-    }
-    Split_v1->Destroy();
-    for (const char *alias : {"ListSpis", "ListPer", "ListPerSum", "ListSum", "ListSum1"})
-        session()->close(QString::fromLatin1(alias));
-    baseform::Destroy();
-    session()->closeAll();
-}
-
-void spr_per::resizeEvent(QResizeEvent *event)
-{
-    baseform::resizeEvent(event);
-    // The bar stays within 20 % to 80 % of the window's width.
-    Split_v1->RangeMin_Assign(width() * 0.2);
-    Split_v1->RangeMax_Assign(width() * 0.8);
-    if (const std::optional<int> high = Split_v1->RangeMax(); high && Split_v1->position() > *high)
-        Split_v1->MovePane(Value(*high));
-    else if (const std::optional<int> low = Split_v1->RangeMin(); low && Split_v1->position() < *low)
-        Split_v1->MovePane(Value(*low));
-    layOutTotals();
-}
-
-void spr_per::layOutTotals()
-{
-    // The marked totals' last column and the current list's five amount columns share what the
-    // first columns leave of their grid's width.
-    const int sumWidth = grdListSum->viewport()->width();
-    const int firstThree = grdListSum->columnWidth(0) + grdListSum->columnWidth(1) + grdListSum->columnWidth(2);
-    if (sumWidth > firstThree)
-        grdListSum->setColumnWidth(3, sumWidth - firstThree);
-    const int perWidth = grdPerSum->viewport()->width();
-    const int each = (perWidth - grdPerSum->columnWidth(0) - grdPerSum->columnWidth(1)) / 5 + 1;
-    if (each > 0) {
-        for (int c = 2; c < 7; ++c)
-            grdPerSum->setColumnWidth(c, each);
-    }
-}
-
-void spr_per::showPane()
-{
-    if (!m_loaded)
-        return;
-    grdListPer->Refresh();
-    grdPerSum->Refresh();
-    RefreshForm();
-}
-
-void spr_per::followCurrentList()
-{
-    if (m_window->listKey() == m_paneList)
-        return RefreshForm();
-    m_window->GetPer();
-    m_paneList = m_window->listKey();
-    showPane();
-}
-
-void spr_per::RefreshForm()
-{
-    if (isDestroyed() || !m_loaded)
-        return;
-    // The marked totals are recomputed at every refresh, so they are always current.
-    m_window->GetSelSpis();
-    SourceTable = m_window->focusedGrid() == WorkingGrid::Transfers ? kListPer : kListSpis;
-    baseform::RefreshForm();
-    cmdSelSpis->Refresh();
-    for (smart_grid *grid : {grdListSpis, grdListPer, grdListSum, grdPerSum})
-        grid->Refresh();
+    // An incomplete transfer on a background of its own.
+    const WorkArea *a = session()->find(kListPer);
+    if (a && a->source().value(recno, a->fieldIndex(V21::State)).number() == TransferState::Incomplete)
+        return QBrush(incompleteColor());
+    return {};
 }
 
 void spr_per::RefreshToolBars()
 {
-    if (isDestroyed() || !m_loaded)
+    if (isDestroyed() || !loaded())
         return;
     const WorkingFlags flags = m_window->RefreshToolBars();
     lAllowNew = flags.lAllowNew;
@@ -505,184 +114,76 @@ void spr_per::RefreshToolBars()
     lAllowSave = flags.lAllowSave;
 }
 
-void spr_per::focusGrid(bool lists)
+ListCommand spr_per::keyCommand(ListKey key)
 {
-    smart_grid *grid = lists ? grdListSpis : grdListPer;
-    m_window->enterGrid(lists ? WorkingGrid::Lists : WorkingGrid::Transfers);
-    grid->setFocus(Qt::OtherFocusReason);
-    RefreshForm();
+    return workingKey(key, m_window->state());
 }
 
-bool spr_per::eventFilter(QObject *watched, QEvent *event)
+ListCommand spr_per::doubleClick(ListGrid grid)
 {
-    if (event->type() == QEvent::Resize && (watched == grdListSum->viewport() || watched == grdPerSum->viewport()))
-        layOutTotals();
-    if (event->type() == QEvent::FocusIn && m_loaded) {
-        if (watched == grdListSpis) {
-            m_window->enterGrid(WorkingGrid::Lists);
-            SourceTable = kListSpis;
-        } else if (watched == grdListPer) {
-            m_window->enterGrid(WorkingGrid::Transfers);
-            SourceTable = kListPer;
-            RefreshToolBars();
-            if (ToolBar)
-                ToolBar->Refresh();
-        }
-    }
-    return baseform::eventFilter(watched, event);
+    return workingDoubleClick(grid, m_window->state());
 }
 
-void spr_per::finish(const WorkingOutcome &outcome)
+QList<ListMenuBar> spr_per::menuBars(ListGrid grid)
 {
-    if (outcome.end == WorkingOutcome::Nothing)
-        return;
-    m_paneList = m_window->listKey();
-    showPane();
-    if (outcome.focus != WorkingOutcome::Stay)
-        focusGrid(outcome.focus == WorkingOutcome::Lists);
+    return grid == ListGrid::Lists ? remit::listsMenu(m_window->state()) : remit::transfersMenu(m_window->state());
 }
 
-void spr_per::runCommand(const QString &name, const WorkingCommand &command)
+ListOutcome spr_per::run(const ListCommand &command)
 {
-    switch (command.kind) {
-    case WorkingCommand::None: return;
-    case WorkingCommand::FocusLists: return focusGrid(true);
-    case WorkingCommand::FocusTransfers: return focusGrid(false);
-    case WorkingCommand::Mark: return mark(command.mode);
-    default: break;
-    }
-    ErrorBoundary::run(name, [&] { finish(m_commands->run(command)); });
-}
-
-void spr_per::mark(int mode)
-{
-    // SRec refreshes the window, which recomputes the marked totals.
-    SRec.SelRec(V20::Marked, mode, kListSpis);
-    followCurrentList();
-}
-
-bool spr_per::KeyPress(QKeyEvent *event)
-{
-    if (!m_loaded)
-        return baseform::KeyPress(event);
-    const WorkingCommand command = workingKey(workingKeyOf(event), m_window->state());
-    if (command.kind == WorkingCommand::None)
-        return baseform::KeyPress(event);
-    runCommand(QStringLiteral("frmPerev.KeyPress"), command);
-    return true;
-}
-
-QMenu *spr_per::menuOf(const QList<WorkingMenuBar> &bars)
-{
-    auto *menu = new QMenu(this);
-    for (const WorkingMenuBar &bar : bars) {
-        QAction *action = menu->addAction(bar.prompt);
-        action->setEnabled(bar.available);
-        const WorkingCommand command = bar.command;
-        connect(action, &QAction::triggered, this,
-                [this, command] { runCommand(QStringLiteral("frmPerev.ShortcutMenu"), command); });
-    }
-    return menu;
-}
-
-QMenu *spr_per::listsMenu()
-{
-    return menuOf(remit::listsMenu(m_window->state()));
-}
-
-QMenu *spr_per::transfersMenu()
-{
-    return menuOf(remit::transfersMenu(m_window->state()));
-}
-
-void spr_per::ReLoad()
-{
-    ErrorBoundary::run(QStringLiteral("frmPerev.ReLoad"), [this] {
-        m_window->ReLoad();
-        m_paneList = m_window->listKey();
-        showPane();
-        focusGrid(true);
-    });
+    return m_commands->run(command);
 }
 
 bool spr_per::AddNew()
 {
-    runCommand(QStringLiteral("frmPerev.AddNew"), {WorkingCommand::AddNew});
+    runCommand(eventName("AddNew"), {WorkingCommand::AddNew});
     return true;
 }
 
 void spr_per::Edit()
 {
-    runCommand(QStringLiteral("frmPerev.Edit"), {WorkingCommand::Edit});
+    runCommand(eventName("Edit"), {WorkingCommand::Edit});
 }
 
 bool spr_per::Delete()
 {
-    runCommand(QStringLiteral("frmPerev.Delete"), {WorkingCommand::Delete});
+    runCommand(eventName("Delete"), {WorkingCommand::Delete});
     return true;
 }
 
 void spr_per::AddPer()
 {
-    runCommand(QStringLiteral("frmPerev.AddPer"), {WorkingCommand::AddPer});
+    runCommand(eventName("AddPer"), {WorkingCommand::AddPer});
 }
 
 void spr_per::EditPer(int lMode)
 {
-    runCommand(QStringLiteral("frmPerev.EditPer"), {WorkingCommand::EditPer, lMode});
+    runCommand(eventName("EditPer"), {WorkingCommand::EditPer, lMode});
 }
 
 void spr_per::DelPer()
 {
-    runCommand(QStringLiteral("frmPerev.DelPer"), {WorkingCommand::DelPer});
+    runCommand(eventName("DelPer"), {WorkingCommand::DelPer});
 }
 
 void spr_per::NewCopy()
 {
-    ErrorBoundary::run(QStringLiteral("frmPerev.NewCopy"), [this] { finish(m_commands->NewCopy()); });
+    ErrorBoundary::run(eventName("NewCopy"), [this] { finish(m_commands->NewCopy()); });
 }
 
 void spr_per::PReport()
 {
-    ErrorBoundary::run(QStringLiteral("frmPerev.PReport"), [this] { m_commands->PReport(); });
+    ErrorBoundary::run(eventName("PReport"), [this] { m_commands->PReport(); });
 }
 
 void spr_per::Imprt()
 {
-    ErrorBoundary::run(QStringLiteral("frmPerev.Imprt"), [this] {
+    ErrorBoundary::run(eventName("Imprt"), [this] {
         if (m_commands->Imprt().end == WorkingOutcome::Done) {
             m_window->ReLoad();
             finish({WorkingOutcome::Done, WorkingOutcome::Lists});
         }
     });
-}
-
-NavCode spr_per::First()
-{
-    const NavCode code = baseform::First();
-    followCurrentList();
-    return code;
-}
-
-NavCode spr_per::Last()
-{
-    const NavCode code = baseform::Last();
-    followCurrentList();
-    return code;
-}
-
-NavCode spr_per::Next()
-{
-    const NavCode code = baseform::Next();
-    followCurrentList();
-    return code;
-}
-
-NavCode spr_per::Prior()
-{
-    const NavCode code = baseform::Prior();
-    followCurrentList();
-    return code;
 }
 
 } // namespace remit
