@@ -24,6 +24,7 @@
 #include "transfers/transfer_context.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
+#include "transfers/window/transfer_writes.h"
 #include "transfers/window/working_dialogs.h"
 #include "transfers/window/working_window.h"
 #include "transfers/working_lists.h"
@@ -107,24 +108,6 @@ void writeLocked(RecordSource &source, qint64 recno, const QList<std::pair<int, 
         source.setValue(recno, field, fitToField(schema.at(field), value));
 }
 
-// The free row of a working table a new row goes to: the first row in record order whose state
-// says it is free, claimed under its lock, or a new row. Only the state is read of the rows passed.
-qint64 claimWorkingRow(RecordSource &source, const QString &stateField, const std::function<bool(double)> &isFree,
-                       const Record &values)
-{
-    const int state = source.schema().indexOf(stateField);
-    qint64 recno = 0;
-    const auto next = [&]() -> qint64 {
-        while (++recno <= source.recordCount()) {
-            if (!source.isDeleted(recno) && isFree(source.value(recno, state).number()))
-                return recno;
-        }
-        return 0;
-    };
-    return claimFreeRow(
-        source, next, [&](const Record &r) { return isFree(r.at(state).number()); }, values);
-}
-
 // The row of a working table that still holds what the window shows under this key: a key of a
 // freed row is kept by whoever claims it next, so the row is checked before it is written.
 qint64 shownRow(RecordSource &source, const QString &keyField, double key,
@@ -161,75 +144,6 @@ void goOrTop(WorkArea &area, qint64 recno)
         area.go(recno);
     else
         area.goTop();
-}
-
-// The recipient's address row after the dialog: a person's found or made by find_fizl, an
-// organisation's by find_org starting from `base`.
-double recipientAddress(TransferEnv &env, double base)
-{
-    const Vars &v = env.vars;
-    AddressValues a;
-    a.country = numberOf(v, "pr20");
-    a.postalCode = numberOf(v, "pr21");
-    a.locality = textOf(v, "prname25");
-    a.region = textOf(v, "pr26");
-    a.streetType = numberOf(v, "pr27");
-    a.street = textOf(v, "prname28");
-    a.house = textOf(v, "pr29");
-    a.building = textOf(v, "pr30");
-    a.flat = textOf(v, "pr31");
-    a.phone = textOf(v, "pr32");
-    const double address = flagOf(v, "pr16")
-        ? find_org(env, numberOf(v, "pr35"), base, textOf(v, "pr37"), a)
-        : find_fizl(env, textOf(v, "pr22"), textOf(v, "pr23"), textOf(v, "pr24"), numberOf(v, "pr19"), a);
-    env.vars.assign(QStringLiteral("pr32_"), Value(address, 0));
-    return address;
-}
-
-// Where find_org starts when an account transfer is edited or copied: the transfer's own address
-// row while the organisation chosen is still the owner of the account the transfer was stored with,
-// otherwise the organisation's current address (0). The owner is found through the account, so an
-// account key is never compared with an organisation key.
-double baseAddress(LookupRows &lookups, const ContextTransfer &transfer, double organisation)
-{
-    if (transfer.account <= 0 || organisation <= 0)
-        return 0;
-    const Record *account = lookups.find(QStringLiteral("ListSch"), transfer.account);
-    if (!account)
-        return 0;
-    const double owner = account->at(lookups.field(QStringLiteral("ListSch"), QStringLiteral("v08__02"))).number();
-    return owner == organisation ? transfer.address : 0;
-}
-
-// The flag string v21__07: contract tariff, home delivery, pension, alimony, at the person's expense.
-QString flagString(const Vars &vars)
-{
-    QString s;
-    for (const char *name : {"pr12", "pr13", "pr14", "pr15", "pr50"})
-        s += flagOf(vars, name) ? u'1' : u'0';
-    return s;
-}
-
-QString composedMessage(const Vars &vars)
-{
-    return mess_write(textOf(vars, "prname38") + textOf(vars, "pr17"), textOf(vars, "pr17_"));
-}
-
-// The fields of a transfer the dialog decides, as adding, editing and copying write them.
-QList<std::pair<QString, Value>> dialogFields(const Vars &vars, double number, double address)
-{
-    const bool toAccount = flagOf(vars, "pr16");
-    return {
-        {V21::Number, Value(number, 0)},
-        {V21::Account, Value(toAccount ? numberOf(vars, "pr33") : 0.0, 0)},
-        {V21::Address, Value(address, 0)},
-        {V21::Flags, Value(flagString(vars))},
-        {V21::Direction, Value(numberOf(vars, "pr09"), 0)},
-        {V21::Category, Value(numberOf(vars, "pr10"), 0)},
-        {V21::Notice, Value(numberOf(vars, "pr11"), 0)},
-        {V21::Message, Value(composedMessage(vars))},
-        {V21::Words, Value(numberOf(vars, "pr18"), 0)},
-    };
 }
 
 QString stateName(LookupRows &lookups, const char *cursor, double code)
@@ -485,23 +399,8 @@ WorkingOutcome WorkingCommands::editTransfer(int mode)
     const Schema &schema = source.schema();
 
     if (mode == 2) {
-        const QDateTime entered = env.now();
-        const double address = recipientAddress(env, base);
-        // The receiving list's next number counts its free rows too.
+        const double key = copyTransfer(env, lookups, transfer);
         const double receiving = numberOf(v, "pr00");
-        double highest = 0;
-        for (const qint64 r : rowsWithKey(source, V21::List, receiving))
-            highest = std::max(highest, source.value(r, schema.indexOf(V21::Number)).number());
-        QMap<QString, Value> fields = {{V21::List, Value(receiving, 0)},
-                                       {V21::Entered, Value(entered)},
-                                       {V21::DocState, Value(0)},
-                                       {V21::State, Value(TransferState::Ready)}};
-        for (const auto &[field, value] : dialogFields(v, highest + 1, address))
-            fields.insert(field, value);
-        const qint64 recno = claimWorkingRow(
-            source, V21::State, [](double state) { return state == 2 || state == 3; }, newRow(schema, fields));
-        const double key = source.value(recno, schema.indexOf(V21::Key)).number();
-        write_v25(env, key);
         m_lastTransfer = key;
         const int keyField = lists.fieldIndex(V20::Key);
         for (const qint64 r : lists.visibleRecnos()) {
