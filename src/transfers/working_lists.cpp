@@ -131,6 +131,84 @@ std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const
     return listRowAsShown(lookups, row, in, out);
 }
 
+void addListTotals(TransferEnv &env, std::vector<Record> &rows, const Schema &out, const QString &transfersTable,
+                   const QString &amountsTable, const std::function<bool(double)> &counts)
+{
+    if (rows.empty())
+        return;
+    KeyIndex listIndex; // list key -> index into rows
+    const int listKey = out.indexOf(V20::Key);
+    for (size_t i = 0; i < rows.size(); ++i)
+        listIndex.insert(keyOf(rows[i].at(listKey).number()), int(i));
+
+    const TableAccess access = env.access();
+    LookupTable transfers(access, transfersTable);
+    LookupTable amounts(access, amountsTable);
+    RecordSource &v21 = transfers.source();
+    const int transferKey = transfers.field(V21::Key), transferList = transfers.field(V21::List),
+              transferState = transfers.field(V21::State);
+    // Each transfer that counts has a slot: its list, and whether a row of it was seen.
+    KeyIndex slotOf; // transfer key -> slot
+    std::vector<int> slotList;
+    std::vector<qint64> slotKey;
+    for (qint64 recno = 1; recno <= v21.recordCount(); ++recno) {
+        if (v21.isDeleted(recno))
+            continue;
+        const int list = listIndex.find(keyOf(v21.value(recno, transferList).number()));
+        if (list < 0 || !counts(v21.value(recno, transferState).number()))
+            continue;
+        const qint64 transfer = keyOf(v21.value(recno, transferKey).number());
+        if (slotOf.find(transfer) < 0) {
+            slotOf.insert(transfer, int(slotList.size()));
+            slotList.push_back(list);
+            slotKey.push_back(transfer);
+        }
+    }
+
+    std::vector<AmountTotals> sums(rows.size());
+    std::vector<qint64> transfersCounted(rows.size(), 0);
+    std::vector<char> seen(slotList.size(), 0);
+    RecordSource &v25 = amounts.source();
+    const AmountFields a(v25.schema());
+    const auto add = [&](int slot, int code, qint64 units) {
+        const int list = slotList[size_t(slot)];
+        sums[size_t(list)].add(code, 0, units);
+        if (!seen[size_t(slot)]) {
+            seen[size_t(slot)] = 1;
+            ++transfersCounted[size_t(list)];
+        }
+    };
+    // A walk of every amount row, unless the lists hold few transfers for the size of the table:
+    // then a seek per transfer through the tag reads less.
+    if (qint64(slotList.size()) * 40 > v25.recordCount() || !v25.tag(V25::Transfer)) {
+        for (qint64 recno = 1; recno <= v25.recordCount(); ++recno) {
+            if (v25.isDeleted(recno))
+                continue;
+            const int slot = slotOf.find(keyOf(v25.value(recno, a.transfer).number()));
+            if (slot < 0 || v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
+                continue;
+            add(slot, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+        }
+    } else {
+        for (size_t slot = 0; slot < slotKey.size(); ++slot) {
+            for (const qint64 recno : rowsWithKey(v25, V25::Transfer, double(slotKey[slot]))) {
+                if (v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
+                    continue;
+                add(int(slot), wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
+            }
+        }
+    }
+
+    const int count = out.indexOf(V20::Count);
+    const int totals[4] = {out.indexOf(V20::SumAmounts), out.indexOf(V20::SumFees), out.indexOf(V20::SumServices),
+                           out.indexOf(V20::SumVat)};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i][count] = fitToField(out.at(count), Value(double(transfersCounted[i]), 0));
+        for (int k = 0; k < 4; ++k)
+            rows[i][totals[k]] = fitToField(out.at(totals[k]), Value(double(sums[i].units[k]) / 10000.0, 2));
+    }
+}
+
 double GetListSpis(TransferEnv &env)
 {
     SelectGuard keepSelection(env.session);
@@ -141,16 +219,13 @@ double GetListSpis(TransferEnv &env)
     const Schema &out = lists.schema();
 
     LookupRows lookups(env.session);
-    const TableAccess access = env.access();
-    LookupTable workingLists(access, TransferTable::WorkingLists);
+    LookupTable workingLists(env.access(), TransferTable::WorkingLists);
     RecordSource &v20 = workingLists.source();
     const Schema &in = v20.schema();
-    const int owner = in.indexOf(V20::Owner), state = in.indexOf(V20::State), key = in.indexOf(V20::Key),
-              number = in.indexOf(V20::Number);
+    const int owner = in.indexOf(V20::Owner), state = in.indexOf(V20::State), number = in.indexOf(V20::Number);
 
     // The lists shown, in record order.
     std::vector<Record> rows;
-    KeyIndex listIndex; // list key -> index into rows
     double highest = 0;
     for (qint64 recno = 1; recno <= v20.recordCount(); ++recno) {
         if (v20.isDeleted(recno) || v20.value(recno, state).number() != 0
@@ -160,79 +235,12 @@ double GetListSpis(TransferEnv &env)
         std::optional<Record> shown = shownListRow(lookups, row, in, out);
         if (!shown)
             continue;
-        listIndex.insert(keyOf(row.at(key).number()), int(rows.size()));
         highest = rows.empty() ? row.at(number).number() : std::max(highest, row.at(number).number());
         rows.push_back(std::move(*shown));
     }
-
-    if (!rows.empty()) {
-        // Which transfers count, and for which list: those in state 0 or 1.
-        LookupTable transfers(access, TransferTable::WorkingTransfers);
-        LookupTable amounts(access, TransferTable::WorkingAmounts);
-        RecordSource &v21 = transfers.source();
-        const int transferKey = transfers.field(V21::Key), transferList = transfers.field(V21::List),
-                  transferState = transfers.field(V21::State);
-        // Each transfer that counts has a slot: its list, and whether a row of it was seen.
-        KeyIndex slotOf; // transfer key -> slot
-        std::vector<int> slotList;
-        std::vector<qint64> slotKey;
-        for (qint64 recno = 1; recno <= v21.recordCount(); ++recno) {
-            if (v21.isDeleted(recno))
-                continue;
-            const int list = listIndex.find(keyOf(v21.value(recno, transferList).number()));
-            if (list < 0 || v21.value(recno, transferState).number() > 1)
-                continue;
-            const qint64 transfer = keyOf(v21.value(recno, transferKey).number());
-            if (slotOf.find(transfer) < 0) {
-                slotOf.insert(transfer, int(slotList.size()));
-                slotList.push_back(list);
-                slotKey.push_back(transfer);
-            }
-        }
-
-        std::vector<AmountTotals> sums(rows.size());
-        std::vector<qint64> counts(rows.size(), 0);
-        std::vector<char> seen(slotList.size(), 0);
-        RecordSource &v25 = amounts.source();
-        const AmountFields a(v25.schema());
-        const auto add = [&](int slot, int code, qint64 units) {
-            const int list = slotList[size_t(slot)];
-            sums[size_t(list)].add(code, 0, units);
-            if (!seen[size_t(slot)]) {
-                seen[size_t(slot)] = 1;
-                ++counts[size_t(list)];
-            }
-        };
-        // A walk of every amount row, unless the lists hold few transfers for the size of the table:
-        // then a seek per transfer through the tag reads less.
-        if (qint64(slotList.size()) * 40 > v25.recordCount() || !v25.tag(V25::Transfer)) {
-            for (qint64 recno = 1; recno <= v25.recordCount(); ++recno) {
-                if (v25.isDeleted(recno))
-                    continue;
-                const int slot = slotOf.find(keyOf(v25.value(recno, a.transfer).number()));
-                if (slot < 0 || v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
-                    continue;
-                add(slot, wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
-            }
-        } else {
-            for (size_t slot = 0; slot < slotKey.size(); ++slot) {
-                for (const qint64 recno : rowsWithKey(v25, V25::Transfer, double(slotKey[slot]))) {
-                    if (v25.value(recno, a.state).number() != 0 || v25.value(recno, a.cls).number() != 0)
-                        continue;
-                    add(int(slot), wholeCode(v25.value(recno, a.code).number()), unitsOf(v25.value(recno, a.amount)));
-                }
-            }
-        }
-
-        const int count = out.indexOf(V20::Count);
-        const int totals[4] = {out.indexOf(V20::SumAmounts), out.indexOf(V20::SumFees), out.indexOf(V20::SumServices),
-                               out.indexOf(V20::SumVat)};
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i][count] = fitToField(out.at(count), Value(double(counts[i]), 0));
-            for (int k = 0; k < 4; ++k)
-                rows[i][totals[k]] = fitToField(out.at(totals[k]), Value(double(sums[i].units[k]) / 10000.0, 2));
-        }
-    }
+    // Which transfers count: those in state 0 or 1.
+    addListTotals(env, rows, out, TransferTable::WorkingTransfers, TransferTable::WorkingAmounts,
+                  [](double state) { return state <= 1; });
     for (const Record &row : rows)
         lists.append(row);
     lists.goTop();

@@ -2,7 +2,9 @@
 
 #include "platform/xbase/schema.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace remit {
 
@@ -26,6 +28,15 @@ Record listRowAsShown(LookupRows &lookups, const Record &row, const Schema &sche
 // The same, or nothing when the transfer-sum account is no live account of ListSch or the fee
 // currency or the state's name is missing: such a list is not shown.
 std::optional<Record> shownListRow(LookupRows &lookups, const Record &row, const Schema &schema, const Schema &shown);
+
+// The five totals of list rows `rows` (ListSpis rows in the layout `shown`, their keys in v20__01):
+// over the rows of `transfersTable` (v21_ or v21) of these lists whose state `counts`, and their
+// live amount rows of class 0 in `amountsTable` (v25_ or v25): the number of transfers having such
+// rows and the sums by amount code. A list without such rows gets 0 in all five. One walk of the
+// transfers and one of the amount rows (through the tag when the lists hold few transfers for the
+// size of the table).
+void addListTotals(TransferEnv &env, std::vector<Record> &rows, const Schema &shown, const QString &transfersTable,
+                   const QString &amountsTable, const std::function<bool(double)> &counts);
 
 // GetListSpis: fills ListSpis (made when missing) with the logged-in user's working lists in state
 // 0, in v20_ record order, as shownListRow() shows them, with the totals of their transfers in
