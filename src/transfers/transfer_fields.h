@@ -58,6 +58,8 @@ inline const QString SumFees = QStringLiteral("v20__27");
 inline const QString SumServices = QStringLiteral("v20__28");
 inline const QString SumVat = QStringLiteral("v20__29");
 inline const QString FeeCurrencyCode = QStringLiteral("v20__30");
+// The confirmed transfers window's: when the list went out (v26__02 of its journal row v20__15).
+inline const QString Sent = QStringLiteral("v20__31");
 } // namespace V20
 
 // Transfers v21 and v21_, and the columns the recount cursor s21 adds.
@@ -136,6 +138,12 @@ inline const QString BeforeRounding = QStringLiteral("v25__05");
 inline const QString Percent = QStringLiteral("v25__06");
 inline const QString State = QStringLiteral("v25__99");
 } // namespace V25
+
+// The exchange journal v26.
+namespace V26 {
+inline const QString Key = QStringLiteral("v26__01");
+inline const QString Time = QStringLiteral("v26__02");
+} // namespace V26
 
 // A stored number as a whole number, and as a code: a value out of range (from a damaged or hostile
 // row) gives 0 and -1 instead of an undefined conversion.

@@ -54,6 +54,9 @@ public:
     // The cursor `s21` that the recount and the import check build (not the receipt cursor `s21`,
     // which has the layout of `v21`): transfer fields, four texts and eight money totals.
     static Schema recountCursor();
+    // The cursor `ListSpis` of the confirmed transfers window: the working window's columns and
+    // `v20__31`, the time the list was sent.
+    static Schema confirmedListsCursor();
 
     // File names of the logs and the archive for a day: "v312407", "s312407", "z2024".
     static QString monthlyLogName(const QDate &day);

@@ -231,4 +231,12 @@ Schema SchemaCatalog::recountCursor()
     return s;
 }
 
+Schema SchemaCatalog::confirmedListsCursor()
+{
+    using namespace catalog;
+    Schema s = workingListsView();
+    s.append(dateTime("v20__31"));
+    return s;
+}
+
 } // namespace remit
