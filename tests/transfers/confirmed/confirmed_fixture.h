@@ -1,11 +1,12 @@
 #pragma once
 
 // The confirmed transfers window over the transfer fixture's tables: confirmed and annulled lists
-// of a batch with their transfers, amount rows and journal rows, the window's model, and dialogs
-// that are the dialogs' own models, typed into as the operator types.
+// of a batch with their transfers, amount rows and journal rows, the window's model, its commands,
+// and dialogs that are the dialogs' own models, typed into as the operator types.
 
 #include "../window/window_fixture.h"
 
+#include "transfers/confirmed/confirmed_commands.h"
 #include "transfers/confirmed/confirmed_dialogs.h"
 #include "transfers/confirmed/confirmed_window.h"
 #include "transfers/dialogs/list_header_dialog.h"
@@ -74,7 +75,8 @@ private:
 
 class ConfirmedFixture : public WindowFixture {
 public:
-    ConfirmedFixture() : confirmedDialogs(env), confirmedWindow(env)
+    ConfirmedFixture()
+        : confirmedDialogs(env), confirmedWindow(env), confirmedCommands(confirmedWindow, confirmedDialogs, reports)
     {
         addCoded(*this, 54, 2, "Аннулирован");
         addCoded(*this, 55, 2, "Аннулирован");
@@ -164,6 +166,7 @@ public:
 
     ConfirmedTypedDialogs confirmedDialogs;
     ConfirmedWindow confirmedWindow;
+    ConfirmedCommands confirmedCommands;
 };
 
 } // namespace remit::test
