@@ -12,6 +12,9 @@
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/xbase_error.h"
 #include "transfers/amount_rows.h"
+#include "transfers/confirmed/confirmed_commands.h"
+#include "transfers/confirmed/confirmed_dialogs.h"
+#include "transfers/confirmed/confirmed_window.h"
 #include "transfers/dialogs/copy_list_dialog.h"
 #include "transfers/dialogs/dialog_setup.h"
 #include "transfers/dialogs/list_header_dialog.h"
@@ -37,6 +40,7 @@
 #include "platform/report/report_engine.h"
 #include "platform/xbase/session/cursor.h"
 #include "platform/xbase/session/field_value.h"
+#include "platform/xbase/session/table_opener.h"
 #include "transfers/lists/list_life_cycle.h"
 #include "transfers/lists/list_numbering.h"
 #include "transfers/lists/list_transfers.h"
@@ -984,13 +988,222 @@ void wholeListCommand(CommandContext &c, int mode)
     w.writeList(key);
 }
 
+// ---- the confirmed transfers window's commands ---------------------------------------------------
+
+// The dialogs of the confirmed window as a command runs them: the period is the one the command
+// line gives; a list header is only shown; the transfer copy takes what is typed and its OK.
+class ConfirmedCommandDialogs final : public ConfirmedDialogs {
+public:
+    ConfirmedCommandDialogs(CommandContext &c, TransferEnv &env, QStringList typings, QStringList settings)
+        : m_c(c), m_env(env), m_typings(std::move(typings)), m_settings(std::move(settings))
+    {}
+
+    bool period() override { return true; }
+    void viewList() override {}
+    bool editTransfer(const QString &mode) override
+    {
+        if (mode != u"COPY")
+            return false;
+        applySettings(m_env, m_settings);
+        TransferDialogModel dialog(m_env, mode);
+        registrationsNeedTheUser(m_c, dialog);
+        typeIntoDialog(dialog, m_typings);
+        pressOk(m_c, dialog);
+        return true;
+    }
+
+private:
+    CommandContext &m_c;
+    TransferEnv &m_env;
+    QStringList m_typings, m_settings;
+};
+
+// The confirmed window opened over a period, in a data session of its own as the window has, so
+// that the working lists can be read beside it.
+class ConfirmedCommand {
+public:
+    explicit ConfirmedCommand(CommandContext &c)
+        : c(c), session(SessionSettings::window(), tableOpener(paths(c), keyBinderWith(&c.functions))),
+          env{session, c.vars, &c.functions, c.oapp, c.prompter, c.clock, Paths(c.programDir), ConfirmedWindow::Caption,
+              &cache},
+          window(env), dialogs(c, env, c.args.options(QStringLiteral("type")), c.args.options(QStringLiteral("set"))),
+          engine(c.programDir), reports(engine), commands(window, dialogs, reports)
+    {
+        env.paths.setBasePath(c.oapp.configuration().basePath());
+    }
+
+    // --from and --to, both needed.
+    static std::pair<QDate, QDate> period(CommandContext &c)
+    {
+        if (!c.args.has(QStringLiteral("from")) || !c.args.has(QStringLiteral("to")))
+            cannotRun(QStringLiteral("the command needs --from YYYY-MM-DD --to YYYY-MM-DD"));
+        return {CommandArgs::isoDate(c.args.option(QStringLiteral("from")), QStringLiteral("--from")),
+                CommandArgs::isoDate(c.args.option(QStringLiteral("to")), QStringLiteral("--to"))};
+    }
+
+    // Opens the window on the period, as its period dialog leaves the public dates.
+    void open(const QDate &from, const QDate &to)
+    {
+        c.args.done();
+        c.vars.setPublic(QStringLiteral("mdatain"), Value(from));
+        c.vars.setPublic(QStringLiteral("mdataout"), Value(to));
+        window.Load(dialogs);
+        window.Open();
+    }
+    void showList(double key)
+    {
+        if (!window.goToList(key))
+            cannotRun(QStringLiteral("list %1 is not among the confirmed lists of the period").arg(wholeNumber(key)));
+        window.GetPer();
+    }
+
+    CommandContext &c;
+    ReferenceCache cache;
+    DataSession session;
+    TransferEnv env;
+    ConfirmedWindow window;
+    ConfirmedCommandDialogs dialogs;
+    const ReportEngine engine;
+    PdfReportOutput reports;
+    ConfirmedCommands commands;
+
+private:
+    static Paths paths(CommandContext &c)
+    {
+        Paths p(c.programDir);
+        p.setBasePath(c.oapp.configuration().basePath());
+        return p;
+    }
+};
+
+// lists --confirmed: the caption, the window's lists, then the totals of the marked ones.
+void confirmedListsCommand(CommandContext &c)
+{
+    const QList<double> marks = c.args.has(QStringLiteral("mark"))
+        ? keyList(c.args.option(QStringLiteral("mark")), QStringLiteral("--mark"))
+        : QList<double>();
+    const auto [from, to] = ConfirmedCommand::period(c);
+    ConfirmedCommand w(c);
+    w.open(from, to);
+    c.out.write(JsonLine().text(QStringLiteral("caption"), w.window.periodCaption()));
+    WorkArea &lists = w.window.lists();
+    const int flag = lists.fieldIndex(V20::Marked), keyField = lists.fieldIndex(V20::Key);
+    for (const double key : marks) {
+        qint64 found = 0;
+        for (const qint64 recno : lists.visibleRecnos()) {
+            if (lists.source().value(recno, keyField).number() == key)
+                found = recno;
+        }
+        if (found == 0)
+            cannotRun(QStringLiteral("list %1 is not among the confirmed lists of the period").arg(wholeNumber(key)));
+        lists.source().setValue(found, flag, Value(1));
+    }
+    const QStringList fields = {V20::Key,           V20::Number, V20::StateName,      V20::Sent,
+                                V20::AccountNumber, V20::Count,  V20::SumAmounts,     V20::SumFees,
+                                V20::SumServices,   V20::SumVat, V20::FeeCurrencyCode};
+    for (lists.goTop(); !lists.eof(); lists.skip())
+        c.out.write(listLine(lists, fields));
+    w.window.GetSelSpis();
+    writeTotals(c, w.session, QStringLiteral("ListSum"));
+}
+
+void listsCommandOf(CommandContext &c)
+{
+    if (c.args.flag(QStringLiteral("confirmed")))
+        return confirmedListsCommand(c);
+    listsCommand(c);
+}
+
+// annul LIST: the window over the period with LIST current presses Delete.
+void annulCommand(CommandContext &c)
+{
+    c.requireUser();
+    const auto [from, to] = ConfirmedCommand::period(c);
+    ConfirmedCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("LIST"));
+    w.open(from, to);
+    w.showList(key);
+    const ListOutcome outcome = w.commands.Delete();
+    switch (outcome.end) {
+    case ListOutcome::Done: break;
+    case ListOutcome::Refused: throw CommandFailure(CommandExit::Refused, QStringLiteral("refused"));
+    case ListOutcome::Cancelled: throw CommandFailure(CommandExit::Refused, QStringLiteral("answered No"));
+    // Nothing of the batch is left to annul: nothing happens.
+    case ListOutcome::Nothing: return;
+    }
+    const LifeCycleResult &result = w.commands.lastAnnulment();
+    for (const MovedList &list : result.lists)
+        c.out.write(JsonLine()
+                        .number(V20::Key, list.from)
+                        .number(QStringLiteral("new"), list.to)
+                        .number(V20::Number, list.number));
+    if (result.receipt)
+        c.out.write(JsonLine()
+                        .number(QStringLiteral("receipt"), result.receipt->number)
+                        .number(QStringLiteral("v26__01"), result.receipt->key)
+                        .text(QStringLiteral("text"), result.receipt->text));
+}
+
+// copy-transfer KEY --confirmed: the confirmed window over the day of the transfer's list, the
+// transfer current, copies it into the working list typed into the dialog.
+void copyConfirmedTransfer(CommandContext &c)
+{
+    c.requireUser();
+    ConfirmedCommand w(c);
+    const double key = keyArgument(c, QStringLiteral("KEY"));
+    double list = 0;
+    QDate day;
+    {
+        LookupTable transfers(w.env.access(), TransferTable::Transfers);
+        const qint64 recno = liveRowOf(transfers, V21::Key, V21::State, key, 2);
+        if (recno == 0)
+            cannotRun(QStringLiteral("no confirmed transfer %1").arg(wholeNumber(key)));
+        list = transfers.read(recno).at(transfers.field(V21::List)).number();
+        LookupTable lists(w.env.access(), TransferTable::Lists);
+        const qint64 row = rowOf(lists, V20::Key, list);
+        if (row == 0)
+            cannotRun(QStringLiteral("no confirmed list %1").arg(wholeNumber(list)));
+        day = lists.read(row).at(lists.field(V20::Date)).date();
+    }
+    w.open(day, day);
+    w.showList(list);
+    if (!w.window.goToTransfer(key))
+        cannotRun(QStringLiteral("transfer %1 is not shown with its list").arg(wholeNumber(key)));
+    w.window.enterGrid(ListGrid::Transfers);
+    const ListOutcome outcome = w.commands.EditPer(ConfirmedEditPer::Copy);
+    if (outcome.end != ListOutcome::Done)
+        cannotRun(QStringLiteral("nothing to work on"));
+    const double copy = w.commands.lastCopy();
+
+    // The copy and its working list's row, as the working window's copy prints them.
+    LookupTable transfers(w.env.access(), TransferTable::WorkingTransfers);
+    const Record row = transfers.read(rowOfKey(transfers.source(), V21::Key, copy));
+    JsonLine line;
+    for (const QString &name : {V21::Key, V21::List, V21::Number, V21::Address})
+        line.number(name, row.at(transfers.field(name)).number());
+    c.out.write(line);
+    WindowRun run(c);
+    GetListSpis(run.env);
+    WorkArea &lists = run.env.session.area(QStringLiteral("ListSpis"));
+    const int keyField = lists.fieldIndex(V20::Key);
+    const double receiving = row.at(transfers.field(V21::List)).number();
+    for (const qint64 recno : lists.visibleRecnos()) {
+        if (lists.source().value(recno, keyField).number() != receiving)
+            continue;
+        lists.go(recno);
+        c.out.write(
+            listLine(lists, {V20::Key, V20::Count, V20::SumAmounts, V20::SumFees, V20::SumServices, V20::SumVat}));
+    }
+}
+
 } // namespace
 
 void registerTransfersCommands(CommandRegistry &registry)
 {
     registry.add(QStringLiteral("fee"),
                  QStringLiteral("(--transfer KEY | --list KEY) [--alt-rounding] [--set NAME=EXPR ...]"), fee);
-    registry.add(QStringLiteral("lists"), QStringLiteral("[--mark K,...]"), listsCommand);
+    registry.add(QStringLiteral("lists"),
+                 QStringLiteral("[--confirmed --from YYYY-MM-DD --to YYYY-MM-DD] [--mark K,...]"), listsCommandOf);
     registry.add(QStringLiteral("recount"), QStringLiteral("[LIST ...]"), recountCommand);
     registry.add(QStringLiteral("import-check"), QStringLiteral("(--package | --text-list)"), importCheck);
     registry.add(
@@ -1013,8 +1226,13 @@ void registerTransfersCommands(CommandRegistry &registry)
     registry.add(QStringLiteral("add-transfer"), QStringLiteral("LIST ") + dialog, addTransfer);
     registry.add(QStringLiteral("edit-transfer"), QStringLiteral("KEY ") + dialog,
                  [](CommandContext &c) { editTransferCommand(c, 0); });
-    registry.add(QStringLiteral("copy-transfer"), QStringLiteral("KEY --type txtKod=N ") + dialog,
-                 [](CommandContext &c) { editTransferCommand(c, 2); });
+    registry.add(QStringLiteral("copy-transfer"), QStringLiteral("KEY [--confirmed] --type txtKod=N ") + dialog,
+                 [](CommandContext &c) {
+                     if (c.args.flag(QStringLiteral("confirmed")))
+                         return copyConfirmedTransfer(c);
+                     editTransferCommand(c, 2);
+                 });
+    registry.add(QStringLiteral("annul"), QStringLiteral("LIST --from YYYY-MM-DD --to YYYY-MM-DD"), annulCommand);
     registry.add(QStringLiteral("delete-list"), QStringLiteral("KEY"), deleteList);
     registry.add(QStringLiteral("delete-transfer"), QStringLiteral("KEY"), deleteTransfer);
     registry.add(QStringLiteral("list-message"), QStringLiteral("LIST [--type Txtbase1=TEXT] [--type Txtbase4=TEXT]"),
