@@ -1,0 +1,462 @@
+// Figures for the confirmed transfers window, in base directories of real tables:
+//
+// - opening a period of 10,000 confirmed lists over 1,000,000 transfers with 4 amount rows each
+//   (the lookup cursors, the lists with their totals and the time each was sent, the first list's
+//   pane; target under 3 s), beside a plain walk of v25 by the table engine;
+// - annulling a batch of 100 lists of 1,000 transfers with its receipt (the window's Delete: the
+//   new working lists, the copies into v20_, v21_ and v25_, the confirmed rows annulled, the
+//   receipt built, packed and stored; its preview shows nothing here; target under 10 s), beside
+//   the same appends into empty working tables by the table engine alone, one row at a time and
+//   in one batch of changes per list.
+//
+// bench_confirmed_window [FIGURES]   (FIGURES picks some of scan,opening,baseline,annul separated
+// by commas, all when not given)
+
+#include "core/app/csfw.h"
+#include "core/app/program_globals.h"
+#include "core/app/prompter.h"
+#include "core/app/set_dsession.h"
+#include "core/money/helper_procedures.h"
+#include "core/schema/schema_catalog.h"
+#include "platform/os/clock.h"
+#include "platform/os/paths.h"
+#include "platform/report/report_output.h"
+#include "platform/xbase/eval/expr_binding.h"
+#include "platform/xbase/eval/function_registry.h"
+#include "platform/xbase/eval/vars.h"
+#include "platform/xbase/session/data_session.h"
+#include "platform/xbase/session/table_opener.h"
+#include "platform/xbase/table/table.h"
+#include "transfers/confirmed/confirmed_commands.h"
+#include "transfers/confirmed/confirmed_dialogs.h"
+#include "transfers/confirmed/confirmed_window.h"
+#include "transfers/transfer_env.h"
+#include "transfers/transfer_fields.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+using namespace remit;
+
+namespace {
+
+class SilentPrompter final : public Prompter {
+public:
+    // The annulment's question is answered Yes, as the operator answers it.
+    MsgResult message(const MessageSpec &) override
+    {
+        ++shown;
+        return MsgResult::Yes;
+    }
+    void waitNotice(const QString &) override {}
+    void showNotice(const QString &) override {}
+    void clearNotice() override {}
+    std::unique_ptr<Progress> progress(const QString &, qint64, bool) override { return nullptr; }
+    int shown = 0;
+};
+
+// The preview a cashier would look at: not part of the figure.
+class NoPreview final : public ReportOutput {
+public:
+    int countPages(ReportJob &) override { return 0; }
+    void preview(ReportJob &, const PreviewOptions &) override { ++previews; }
+    void print(ReportJob &, const PrintRange &) override {}
+    void setCurrentPrinter(const QString &) override {}
+    int previews = 0;
+};
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Taken {
+    double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : m_cpu(cpuSeconds()) { m_timer.start(); }
+    Taken taken() const { return {seconds(m_timer), cpuSeconds() - m_cpu}; }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu;
+};
+
+void line(const char *what, Taken taken, qint64 count, const char *unit, const QString &note = {})
+{
+    std::printf("%-52s %8.3f s %8.3f s cpu %9.2f us/%-9s %s\n", what, taken.wall, taken.cpu,
+                taken.wall * 1e6 / double(count), unit, qPrintable(note));
+}
+
+class Installation {
+public:
+    Installation()
+        : paths(dir.path()), clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0))),
+          session(SessionSettings::window(), tableOpener(paths, keyBinderWith(&functions))),
+          oapp(dir.path(), services()), env{session,  vars,  &functions, oapp,
+                                            prompter, clock, paths,      ConfirmedWindow::Caption,
+                                            nullptr}
+    {
+        for (const char *folder : {"BASE", "TEMP", "DATA", "REPORTS"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        SetDSession(session);
+        ProgramGlobals::initial(dir.path(), clock.today()).publish(vars);
+        registerHelperProcedures(functions, {&prompter, {}});
+        oapp.User_ID = 1;
+        oapp.User_Kod = 7;
+        oapp.User_Name = QStringLiteral("Кассир");
+        oapp.ClientMode = -1;
+        oapp.OrderNumberMin = 1;
+        oapp.OrderNumberMax = 9999999;
+        vars.setPublic(QStringLiteral("mkontrlraz"), Value(QStringLiteral("3")));
+        QFile config(dir.filePath(QStringLiteral("CONFIG.INI")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[Office]\r\nUnn=191000107\r\nKassa=01\r\n");
+    }
+
+    QString file(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("BASE/") + name + QStringLiteral(".dbf"));
+    }
+    std::unique_ptr<Table> create(const QString &name, const QStringList &tags = {})
+    {
+        QFile::remove(file(name));
+        QFile::remove(dir.filePath(QStringLiteral("BASE/") + name + QStringLiteral(".cdx")));
+        auto t = Table::create(file(name), SchemaCatalog::schema(name));
+        for (const QString &tag : tags)
+            t->addTag(tag, tag, expressionKeyBinder(tag, t->schema(), "windows-1251"));
+        return t;
+    }
+    static Record row(const Table &t, const QMap<QString, Value> &values)
+    {
+        Record r;
+        for (const Field &f : t.schema())
+            r << (f.nullable ? Value::null(f.valueType()) : Value::empty(f.valueType()));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            r[t.schema().indexOf(it.key())] = it.value();
+        return r;
+    }
+    void add(Table &t, const QMap<QString, Value> &values) { t.append(row(t, values)); }
+
+    QTemporaryDir dir;
+    Paths paths;
+    FixedClock clock;
+    Vars vars;
+    FunctionRegistry functions;
+    SilentPrompter prompter;
+    DataSession session;
+    CSFW oapp;
+    TransferEnv env;
+
+private:
+    CsfwServices services()
+    {
+        CsfwServices s;
+        s.prompter = &prompter;
+        s.clock = &clock;
+        s.vars = &vars;
+        return s;
+    }
+};
+
+void makeReference(Installation &in)
+{
+    auto v04 = in.create("v04", {"v04__02"});
+    in.add(*v04,
+           {{"v04__02", Value(933)},
+            {"v04__03", Value("BYN")},
+            {"v04__04", Value("Белорусский рубль")},
+            {"v04__05", Value(1)},
+            {"v04__14", Value(0.01, 2)},
+            {"v04__15", Value(0.01, 2)}});
+    auto v03 = in.create("v03", {"v03__02"});
+    in.add(*v03, {{"v03__02", Value("153001001")}, {"v03__03", Value("Банк")}, {"v03__05", Value("PRBKBY2X")}});
+    auto v07 = in.create("v07", {"v07__01", "v07__02"});
+    in.add(*v07, {{"v07__02", Value("190000018")}, {"v07__03", Value("Отправитель")}, {"v07__04", Value(1)}});
+    auto v08 = in.create("v08");
+    in.add(*v08,
+           {{"v08__02", Value(1)},
+            {"v08__03", Value("BY12PRBK30120000000000010933")},
+            {"v08__04", Value(1)},
+            {"v08__05", Value(1)}});
+    auto v11 = in.create("v11");
+    const auto coded = [&](int list, int code, const char *name) {
+        in.add(*v11, {{"v11__01", Value(list)}, {"v11__02", Value(code)}, {"v11__03", Value(name)}});
+    };
+    coded(51, 1, "По республике");
+    coded(52, 1, "Обычный");
+    coded(54, 0, "Рабочий");
+    coded(54, 1, "Оплачен");
+    coded(55, 0, "Не завершен");
+    coded(54, 2, "Аннулирован");
+    coded(55, 1, "Принят");
+    coded(55, 2, "Аннулирован");
+    coded(56, 0, "Введен оператором");
+    auto v01 = in.create("v01", {"v01__02"});
+    in.add(*v01, {{"v01__02", Value("220030")}, {"v01__03", Value(112)}, {"v01__06", Value("МИНСК")}});
+    auto v13 = in.create("v13");
+    in.add(*v13, {{"v13__02", Value(1)}, {"v13__03", Value("Плата за пересылку перевода")}});
+    in.add(*v13, {{"v13__02", Value(2)}, {"v13__03", Value("Доставка перевода на дом")}});
+    in.add(*v13, {{"v13__02", Value(99999)}, {"v13__03", Value("НДС")}});
+    auto v12 = in.create("v12");
+    for (const char *name : {"kontrolraz", "newspis", "newperev", "newkvit"})
+        in.add(*v12,
+               {{"v12__02", Value(name)},
+                {"v12__04", Value("0")},
+                {"v12__06", Value("N")},
+                {"v12__09", Value("9999999999")}});
+    auto v22 = in.create("v22", {"v22__99"});
+    in.add(*v22, {{"v22__02", Value(in.clock.today())}, {"v22__05", Value(1)}, {"v22__99", Value(0)}});
+    in.create("v23", {"v23__01"});
+    in.create("v24", {"v24__01"});
+    in.create("v26", {"v26__01"});
+}
+
+// The window's dialogs: the period as it stands, nothing else is opened.
+class PeriodOnly final : public ConfirmedDialogs {
+public:
+    bool period() override { return true; }
+    void viewList() override {}
+    bool editTransfer(const QString &) override { return false; }
+};
+
+// `lists` confirmed lists of `transfers` transfers with 4 amount rows each, in batches of
+// `perBatch` lists, dated over the first half of March 2024; every tenth one sent in an exchange
+// file of the journal and every twentieth annulled when `someAnnulled`.
+void makeConfirmed(Installation &in, int lists, int transfers, int perBatch, bool someAnnulled)
+{
+    auto v20 = in.create("v20", {"v20__01", "v20__03"});
+    auto v21 = in.create("v21", {"v21__02", "v21__06"});
+    auto v25 = in.create("v25", {"v25__01", "v25__99"});
+    auto v26 = in.create("v26", {"v26__01"});
+    {
+        Table::BulkAppend listsBulk(*v20);
+        Table::BulkAppend journalBulk(*v26);
+        int sent = 0;
+        for (int l = 1; l <= lists; ++l) {
+            const bool isSent = someAnnulled && l % 10 == 0;
+            if (isSent)
+                in.add(*v26, {{"v26__02", Value(QDateTime(QDate(2024, 3, 15), QTime(18, 0)))}, {"v26__04", Value(1)}});
+            in.add(*v20,
+                   {{"v20__02", Value(1 + (l - 1) / perBatch)},
+                    {"v20__03", Value(QDate(2024, 3, 1 + l % 15))},
+                    {"v20__04", Value(l)},
+                    {"v20__05", Value(1)},
+                    {"v20__06", Value(QDateTime(QDate(2024, 3, 1), QTime(9, 0)))},
+                    {"v20__09", Value(1)},
+                    {"v20__10", Value(1)},
+                    {"v20__11", Value(1)},
+                    {"v20__12", Value(1)},
+                    {"v20__13", Value(1)},
+                    {"v20__14", Value("3")},
+                    {"v20__15", Value(isSent ? ++sent : 0)},
+                    {"v20__16", Value("0")},
+                    {"v20__99", Value(someAnnulled && l % 20 == 0 ? 2 : 1)}});
+        }
+        listsBulk.finish();
+        journalBulk.finish();
+    }
+    Table::BulkAppend transfersBulk(*v21);
+    Table::BulkAppend amountsBulk(*v25);
+    qint64 key = 0;
+    for (int l = 1; l <= lists; ++l) {
+        for (int n = 1; n <= transfers; ++n) {
+            ++key;
+            in.add(*v21,
+                   {{"v21__02", Value(l)},
+                    {"v21__03", Value(QDateTime(QDate(2024, 3, 14), QTime(9, 0)))},
+                    {"v21__04", Value(double(key))},
+                    {"v21__06", Value(0)},
+                    {"v21__07", Value("00000")},
+                    {"v21__08", Value(1)},
+                    {"v21__09", Value(1)},
+                    {"v21__11", Value("С днем рождения!")},
+                    {"v21__12", Value(3)},
+                    {"v21__99", Value(1)}});
+            const double amount = double(100 + key % 5000);
+            const std::pair<int, double> rows[] = {
+                {0, amount}, {1, amount * 0.02}, {2, 1.5}, {99999, (amount * 0.02 + 1.5) * 0.2}};
+            for (const auto &[code, value] : rows)
+                in.add(*v25,
+                       {{"v25__01", Value(double(key))},
+                        {"v25__02", Value(code)},
+                        {"v25__03", Value(0)},
+                        {"v25__04", Value::currencyFromDouble(value)},
+                        {"v25__05", Value::currencyFromDouble(value)},
+                        {"v25__06",
+                         Value(code == 1           ? 2.0
+                                   : code == 99999 ? 20.0
+                                                   : 0.0,
+                               6)},
+                        {"v25__99", Value(0)}});
+        }
+    }
+    transfersBulk.finish();
+    amountsBulk.finish();
+}
+
+void makeWorkingTables(Installation &in)
+{
+    in.create("v20_", {"v20__01"});
+    in.create("v21_", {"v21__02"});
+    in.create("v25_", {"v25__01", "v25__99"});
+}
+
+void setPeriod(Installation &in)
+{
+    in.vars.setPublic(QStringLiteral("mdatain"), Value(QDate(2024, 3, 1)));
+    in.vars.setPublic(QStringLiteral("mdataout"), Value(QDate(2024, 3, 15)));
+}
+
+// The annulment's appends alone, into empty working tables: one row at a time as any writer
+// appends, or in one batch of changes per list.
+Taken baseline(Installation &in, int lists, int transfers, bool batched)
+{
+    makeWorkingTables(in);
+    TableOptions shared;
+    shared.mode = OpenMode::Shared;
+    shared.keyBinder = expressionKeyBinder;
+    auto v20 = Table::open(in.file("v20"), shared);
+    auto v21 = Table::open(in.file("v21"), shared);
+    auto v25 = Table::open(in.file("v25"), shared);
+    auto v20w = Table::open(in.file("v20_"), shared);
+    auto v21w = Table::open(in.file("v21_"), shared);
+    auto v25w = Table::open(in.file("v25_"), shared);
+    std::vector<Record> listRows, transferRows, amountRows;
+    for (qint64 r = 1; r <= v20->recordCount(); ++r)
+        listRows.push_back(v20->read(r));
+    for (qint64 r = 1; r <= v21->recordCount(); ++r)
+        transferRows.push_back(v21->read(r));
+    for (qint64 r = 1; r <= v25->recordCount(); ++r)
+        amountRows.push_back(v25->read(r));
+    Stopwatch watch;
+    size_t t = 0, a = 0;
+    for (int l = 0; l < lists; ++l) {
+        v20w->append(listRows[size_t(l)]);
+        std::optional<Table::Batch> holdTransfers, holdAmounts;
+        if (batched) {
+            holdTransfers.emplace(*v21w);
+            holdAmounts.emplace(*v25w);
+        }
+        for (int n = 0; n < transfers; ++n, ++t) {
+            v21w->append(transferRows[t]);
+            for (int k = 0; k < 4; ++k, ++a)
+                v25w->append(amountRows[a]);
+        }
+        if (batched) {
+            holdAmounts->finish();
+            holdTransfers->finish();
+        }
+    }
+    return watch.taken();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    QCoreApplication app(argc, argv);
+    const QStringList figures =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',') : QStringList{"scan", "opening", "baseline", "annul"};
+
+    if (figures.contains("scan") || figures.contains("opening")) {
+        constexpr int lists = 10000, transfers = 100;
+        Installation in;
+        QElapsedTimer setup;
+        setup.start();
+        makeReference(in);
+        makeConfirmed(in, lists, transfers, 100, true);
+        makeWorkingTables(in);
+        std::printf("%d confirmed lists of %d transfers, 4 amount rows each (made in %.1f s)\n", lists, transfers,
+                    seconds(setup));
+        const qint64 count = qint64(lists) * transfers;
+        if (figures.contains("scan")) {
+            TableOptions shared;
+            shared.mode = OpenMode::Shared;
+            shared.keyBinder = expressionKeyBinder;
+            Stopwatch watch;
+            auto v25 = Table::open(in.file("v25"), shared);
+            const int transfer = v25->schema().indexOf(V25::Transfer), state = v25->schema().indexOf(V25::State);
+            qint64 live = 0;
+            for (qint64 r = 1; r <= v25->recordCount(); ++r) {
+                if (!v25->isDeleted(r) && v25->value(r, state).number() == 0)
+                    live += qint64(v25->value(r, transfer).number()) & 1;
+            }
+            line("baseline: plain walk of v25 (4,000,000 rows)", watch.taken(), count, "transfer",
+                 QStringLiteral("checksum %1").arg(live));
+        }
+        if (figures.contains("opening")) {
+            setPeriod(in);
+            PeriodOnly dialogs;
+            Stopwatch watch;
+            ConfirmedWindow window(in.env);
+            window.Load(dialogs);
+            window.Open();
+            const Taken opened = watch.taken();
+            line("opening: lookups, lists, totals, sent times, pane", opened, count, "transfer",
+                 QStringLiteral("%1 lists shown (figure: under 3 s)").arg(window.lists().recordCount()));
+        }
+        std::printf("\n");
+    }
+
+    if (figures.contains("baseline") || figures.contains("annul")) {
+        constexpr int lists = 100, transfers = 1000;
+        const qint64 count = qint64(lists) * transfers;
+        Installation in;
+        QElapsedTimer setup;
+        setup.start();
+        makeReference(in);
+        makeConfirmed(in, lists, transfers, lists, false);
+        std::printf("a batch of %d confirmed lists of %d transfers, 4 amount rows each (made in %.1f s)\n", lists,
+                    transfers, seconds(setup));
+        if (figures.contains("baseline")) {
+            line("baseline: the same appends, one row at a time", baseline(in, lists, transfers, false), count,
+                 "transfer");
+            line("baseline: the same appends, one batch per list", baseline(in, lists, transfers, true), count,
+                 "transfer");
+        }
+        if (figures.contains("annul")) {
+            makeWorkingTables(in);
+            setPeriod(in);
+            PeriodOnly dialogs;
+            NoPreview preview;
+            in.session.closeAll();
+            ConfirmedWindow window(in.env);
+            window.Load(dialogs);
+            window.Open();
+            ConfirmedCommands commands(window, dialogs, preview);
+            Stopwatch watch;
+            commands.Delete();
+            const Taken annulled = watch.taken();
+            line("Delete: annulment of the batch with the receipt", annulled, count, "transfer",
+                 QStringLiteral("figure: under 10 s"));
+            const LifeCycleResult &result = commands.lastAnnulment();
+            qint64 moved = 0;
+            for (const MovedList &l : result.lists)
+                moved += qint64(l.transfers.size());
+            std::printf("(%zu lists and %lld transfers annulled, receipt %s, %d previews, %d messages)\n",
+                        result.lists.size(), static_cast<long long>(moved), result.receipt ? "made" : "none",
+                        preview.previews, in.prompter.shown);
+        }
+    }
+    return 0;
+}
