@@ -163,7 +163,7 @@ private slots:
     }
 
     // F4 shows the list header in the lists grid, the transfer in the transfers grid; both only
-    // shown, with Cancel alone.
+    // shown, with Cancel alone. The toolbar's Edit shows the header from either grid.
     void viewingByF4()
     {
         Station s;
@@ -192,6 +192,16 @@ private slots:
         QTRY_VERIFY(transfer->done());
         QVERIFY(!transfer->failed());
         QVERIFY(transferShownOnly);
+
+        // The toolbar's Edit with the transfers grid current shows the list's header.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->grdListPer->setFocus();
+        QTRY_VERIFY(w->grdListPer->hasFocus());
+        auto *byToolbar = ModalAnswerer::answerDialog<spis_addedit>([](spis_addedit *) {});
+        w->ToolBar->button(cmdEdit)->click();
+        QTRY_VERIFY(byToolbar->done());
+        QVERIFY(!byToolbar->failed());
         closeWindow(w);
     }
 };
