@@ -29,6 +29,7 @@ public:
     void insert(const QString &tag, const QByteArray &key, qint64 recno) override;
     bool remove(const QString &tag, const QByteArray &key, qint64 recno) override;
     void apply(const std::vector<Change> &changes) override;
+    void rebuildInterrupted(const std::vector<std::pair<TagInfo, std::vector<Entry>>> &tags) override;
     void holdUpdates() override;
     void releaseUpdates() override;
     void holdReads() override;

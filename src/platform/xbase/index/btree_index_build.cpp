@@ -150,6 +150,44 @@ void BtreeIndex::buildTag(const TagInfo &info, std::vector<Entry> entries)
     m_pager->dropCache();
 }
 
+void BtreeIndex::rebuildInterrupted(const std::vector<std::pair<TagInfo, std::vector<Entry>>> &tags)
+{
+    // The lock openInterrupted() took goes however the rebuild ends; a failure leaves the mark.
+    struct LetGo {
+        btree::IndexPager &pager;
+        ~LetGo() { pager.letGo(); }
+    } letGo{*m_pager};
+    IndexHeader &h = m_pager->header();
+    std::vector<std::vector<Entry>> sorted;
+    for (const auto &[info, entries] : tags) {
+        if (info.name.isEmpty() || info.name.size() > 10)
+            throw XbaseError(XbaseError::InvalidArgument, QStringLiteral("Invalid tag name \"%1\".").arg(info.name));
+        std::vector<Entry> e = entries;
+        for (const Entry &entry : e)
+            btree::checkEntry(entry.first, entry.second);
+        sortEntries(e);
+        e.erase(std::unique(e.begin(), e.end()), e.end());
+        sorted.push_back(std::move(e));
+    }
+    // The old pages may be anything a dying writer left: none of them is read again.
+    const quint32 serial = h.nextSerial;
+    m_pager->reset();
+    h.nextSerial = serial;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        IndexTag t;
+        t.name = tags[i].first.name;
+        t.expression = tags[i].first.expression;
+        t.filter = tags[i].first.filter;
+        t.descending = tags[i].first.descending;
+        t.serial = h.nextSerial++;
+        t.entries = sorted[i].size();
+        writeTree(t, sorted[i], {});
+        h.tags.push_back(t);
+    }
+    m_pager->commit();
+    m_pager->dropCache();
+}
+
 void BtreeIndex::writeTree(IndexTag &tag, const std::vector<Entry> &entries, std::vector<quint32> reuse)
 {
     size_t reused = 0;

@@ -37,6 +37,19 @@ public:
     // Creates (or truncates to) an empty index file without tags.
     static std::unique_ptr<IndexFile> create(const QString &path);
 
+    // Whether the file carries the mark of an update while nobody holds its lock for writing: a
+    // writer died part way. Asked without waiting for a writer at work.
+    static bool looksInterrupted(const QString &path);
+    // A file that a writer left marked as being updated when it died: opened with its lock taken for
+    // writing without waiting (a writer at work still holds it) and kept until rebuildInterrupted(),
+    // its tag directory readable despite the mark. Null when the file is not so marked, is held, or
+    // its header is damaged beyond the mark.
+    static std::unique_ptr<IndexFile> openInterrupted(const QString &path);
+    // On a file opened by openInterrupted(): every tag of `tags` (in that order, each with all its
+    // entries) built anew in one update, the header written last, which clears the mark; then the
+    // lock goes and the file is an index like any other. A failure leaves the file marked.
+    virtual void rebuildInterrupted(const std::vector<std::pair<TagInfo, std::vector<Entry>>> &tags);
+
     virtual QString path() const = 0;
     virtual QStringList tagNames() const = 0;
     virtual bool hasTag(const QString &name) const = 0;

@@ -101,7 +101,7 @@ std::optional<QByteArray> IndexHeader::encode() const
     return out;
 }
 
-std::optional<IndexHeader> IndexHeader::decode(const char *p, QString *why)
+std::optional<IndexHeader> IndexHeader::decode(const char *p, QString *why, bool markedToo)
 {
     auto fail = [why](const QString &text) {
         if (why)
@@ -112,7 +112,7 @@ std::optional<IndexHeader> IndexHeader::decode(const char *p, QString *why)
         return fail(QStringLiteral("not an index file of this program"));
     if (get32(p, 8) != FormatVersion || get32(p, 12) != quint32(PageSize))
         return fail(QStringLiteral("unknown format version or page size"));
-    if (get32(p, UpdatingAt) != 0)
+    if (get32(p, UpdatingAt) != 0 && !markedToo)
         return fail(QStringLiteral("an update was interrupted"));
     const quint32 length = get32(p, 16);
     if (length < quint32(DirectoryAt) || length > quint32(PageSize))

@@ -36,8 +36,9 @@ struct IndexHeader {
     int find(const QString &name) const;
     // The whole header as it is written, updating flag clear; nullopt when the directory does not fit a page.
     std::optional<QByteArray> encode() const;
-    // Nullopt (with the reason) when the page is not a sound header of ours.
-    static std::optional<IndexHeader> decode(const char *page, QString *why);
+    // Nullopt (with the reason) when the page is not a sound header of ours. With `markedToo` a header
+    // marked as being updated is read all the same (for the repair of an interrupted update).
+    static std::optional<IndexHeader> decode(const char *page, QString *why, bool markedToo = false);
 };
 
 // The first StampSize bytes, enough to tell whether cached pages are still current.

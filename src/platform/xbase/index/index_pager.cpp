@@ -127,6 +127,61 @@ std::unique_ptr<IndexPager> IndexPager::create(const QString &path)
     return pager;
 }
 
+std::unique_ptr<IndexPager> IndexPager::openInterrupted(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<IndexPager> pager(new IndexPager(path, fd));
+    if (!pager->tryLockWrite())
+        return nullptr;
+    IndexPage raw;
+    std::optional<IndexHeader> h;
+    struct stat st {};
+    // Read under the lock: a writer that finished between the look and the lock cleared the mark.
+    if (::pread(fd, raw.data(), PageSize, 0) == PageSize && HeaderStamp::decode(raw.data()).updating)
+        h = IndexHeader::decode(raw.data(), nullptr, true);
+    if (!h || ::fstat(fd, &st) != 0 || st.st_size < off_t(h->pageCount) * PageSize) {
+        pager->unlock();
+        return nullptr;
+    }
+    pager->m_header = std::move(*h);
+    pager->m_headerValid = true;
+    pager->m_markWritten = true; // the mark is in the file already
+    pager->m_depth = 1;
+    return pager;
+}
+
+bool IndexPager::looksInterrupted(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LockOffset;
+    fl.l_len = 1;
+    bool interrupted = false;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+        char stamp[StampSize];
+        if (::pread(fd, stamp, StampSize, 0) == StampSize) {
+            const HeaderStamp s = HeaderStamp::decode(stamp);
+            interrupted = s.ours && s.updating;
+        }
+    }
+    ::close(fd); // drops the lock
+    return interrupted;
+}
+
+void IndexPager::letGo()
+{
+    if (m_depth == 0)
+        return;
+    m_depth = 0;
+    unlock();
+}
+
 void IndexPager::startEmpty()
 {
     // Other processes may hold the old file open with its pages cached: the counter carries on from
@@ -159,6 +214,20 @@ void IndexPager::lock(Access access)
             throw XbaseError(XbaseError::AccessDenied,
                              QStringLiteral("Cannot lock index file \"%1\": %2").arg(m_path, systemError()));
     }
+}
+
+bool IndexPager::tryLockWrite()
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LockOffset;
+    fl.l_len = 1;
+    while (::fcntl(m_fd, F_OFD_SETLK, &fl) == -1) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 void IndexPager::unlock()

@@ -39,6 +39,15 @@ public:
     static std::unique_ptr<IndexPager> open(const QString &path, QString *why);
     // An empty file with no tags, created or truncated under the lock.
     static std::unique_ptr<IndexPager> create(const QString &path);
+    // A file that a writer left marked as being updated when it died: its lock taken for writing
+    // without waiting (a writer still at work holds it) and kept, as by an outer Scope, until
+    // letGo(); its header read despite the mark. Null when the file is not marked, is held, or its
+    // header is damaged beyond the mark.
+    static std::unique_ptr<IndexPager> openInterrupted(const QString &path);
+    // Ends the hold openInterrupted() took.
+    void letGo();
+    // Whether the file is marked as being updated while its lock is free, asked without waiting.
+    static bool looksInterrupted(const QString &path);
     ~IndexPager();
 
     const QString &path() const { return m_path; }
@@ -92,6 +101,7 @@ public:
 private:
     IndexPager(const QString &path, int fd);
     void lock(Access access);
+    bool tryLockWrite();
     void unlock();
     void refresh();
     void startEmpty();

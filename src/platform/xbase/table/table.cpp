@@ -197,9 +197,25 @@ void Table::load()
     m_blank = m_codec->blankRecord();
 
     const QString index = table_paths::existing(indexPath());
-    if (!index.isEmpty())
+    if (!index.isEmpty()) {
         m_index = IndexFile::open(index);
+        m_indexUnusable = !m_index;
+    }
     bindTags();
+}
+
+void Table::retryIndex()
+{
+    if (!m_indexUnusable)
+        return;
+    const QString index = table_paths::existing(indexPath());
+    if (index.isEmpty())
+        return;
+    if (std::unique_ptr<IndexFile> found = IndexFile::open(index)) {
+        m_index = std::move(found);
+        m_indexUnusable = false;
+        bindTags();
+    }
 }
 
 void Table::bindTags()

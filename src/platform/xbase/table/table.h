@@ -87,12 +87,19 @@ public:
     bool isDeleted(qint64 recno) const override;
 
     qint64 append(const Record &values) override;
+    // The same row born with the deletion mark: invisible to every walk of the program until it is
+    // recalled, and no writer's free row meanwhile.
+    qint64 appendDeleted(const Record &values);
     // The row the last append wrote, its automatic numbers assigned: read without reading the row,
     // which a bulk append or a batch may still hold back.
     const Record &appendedRow() const { return m_appendRow; }
     void write(qint64 recno, const Record &values) override;
     void setValue(qint64 recno, int field, const Value &value) override;
     void setDeleted(qint64 recno, bool deleted) override;
+    // Puts what this open has written on the disk (rows a batch or a bulk append holds back are
+    // written first): after it a power cut keeps the rows as they are now. The index file is left
+    // to the index check.
+    void sync();
 
     // Many appends in one hold of the write lock, written in blocks of about a megabyte; each block
     // is committed when it is written, the tags catch up at the end. For loads and copies: other
@@ -169,6 +176,16 @@ public:
     // Empty when the index is sound: its pages check out and every tag holds one entry per row,
     // deleted rows included. Otherwise what is wrong.
     QString checkIndex(IndexCheck depth = IndexCheck::Full) const;
+    // An index file that another writer left half updated when it died (its lock free, its mark
+    // set) is built anew from the rows, every tag its directory names, under this open's file lock
+    // and write lock, so that other workstations need not wait for a login that has the table alone.
+    // False when the index needs no such repair (sound, missing, damaged otherwise, or a writer at
+    // work), when a key cannot be evaluated here, or when the file lock is not had within
+    // `lockTimeoutMs`. Opens elsewhere that found the index unusable take it up again at their next
+    // change or tag look-up.
+    bool repairInterruptedIndex(int lockTimeoutMs);
+    // Whether the index file was there but unusable when this open last looked.
+    bool indexUnusable() const { return m_indexUnusable; }
 
     bool lockRecord(qint64 recno) override;
     bool lockFile() override;
@@ -205,6 +222,10 @@ private:
     void load();
     void close();
     void bindTags();
+    // An index file that was unusable at the open, looked at again: another workstation may have
+    // rebuilt it since.
+    void retryIndex();
+    qint64 appendRow(const Record &values, bool deleted);
     const char *mapped(qint64 offset, qint64 length) const;
     void unmap() const;
     quint32 committedCount() const;
@@ -261,6 +282,7 @@ private:
     std::unique_ptr<RecordCodec> m_codec;
     QByteArray m_blank; // a record with every field blank
     std::unique_ptr<IndexFile> m_index;
+    bool m_indexUnusable = false;
     std::vector<std::unique_ptr<TableOrder>> m_tags;
 
     mutable const char *m_map = nullptr;

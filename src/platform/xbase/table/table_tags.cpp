@@ -5,6 +5,8 @@
 
 #include "platform/xbase/table/code_page.h"
 #include "platform/xbase/table/table_order.h"
+#include "platform/xbase/table/table_paths.h"
+#include "platform/xbase/table/table_write_lock.h"
 #include "platform/xbase/xbase_error.h"
 
 #include <QFile>
@@ -38,6 +40,8 @@ QStringList Table::tagNames() const
 
 Order *Table::tag(const QString &name)
 {
+    if (m_indexUnusable && !m_batch && !m_bulk)
+        retryIndex();
     return findTag(name);
 }
 
@@ -127,6 +131,50 @@ void Table::reindex()
         IndexFile::TagInfo info = m_index->tagInfo(tag->name());
         m_index->buildTag(info, entriesFor(*tag));
     }
+}
+
+bool Table::repairInterruptedIndex(int lockTimeoutMs)
+{
+    if (!m_indexUnusable || m_readOnly || m_exclusive || m_batch || m_bulk)
+        return false;
+    const QString path = table_paths::existing(indexPath());
+    if (path.isEmpty() || !IndexFile::looksInterrupted(path))
+        return false;
+    // The file lock keeps every other writer of rows out (and a record lock of theirs keeps it from
+    // us); the write lock then waits for a change under way to end.
+    const int timeout = m_lockTimeout;
+    m_lockTimeout = lockTimeoutMs;
+    const bool locked = lockFile();
+    m_lockTimeout = timeout;
+    if (!locked)
+        return false;
+    struct Unlock {
+        Table &table;
+        ~Unlock() { table.unlock(); }
+    } unlockAtEnd{*this};
+    WriteLock lock(*this, false);
+    if (!m_indexUnusable)
+        return false; // another workstation rebuilt it meanwhile, and the write lock took it up
+    std::unique_ptr<IndexFile> index = IndexFile::openInterrupted(path);
+    if (!index)
+        return false;
+    std::vector<std::pair<IndexFile::TagInfo, std::vector<IndexFile::Entry>>> tags;
+    for (const QString &tagName : index->tagNames()) {
+        const IndexFile::TagInfo info = index->tagInfo(tagName);
+        if (!info.filter.isEmpty())
+            return false;
+        KeyFunction key =
+            m_binder(info.expression.isEmpty() ? info.name : info.expression, m_header.schema, m_codePage->codecName());
+        if (!key)
+            return false;
+        const TableOrder order(&m_index, info.name, info.expression, info.descending, std::move(key));
+        tags.emplace_back(info, entriesFor(order));
+    }
+    index->rebuildInterrupted(tags);
+    m_index = std::move(index);
+    m_indexUnusable = false;
+    bindTags();
+    return true;
 }
 
 QString Table::checkIndex(IndexCheck depth) const

@@ -6,6 +6,7 @@
 #include "platform/xbase/index/index_entry_check.h"
 #include "platform/xbase/session/field_value.h"
 #include "platform/xbase/table/code_page.h"
+#include "platform/xbase/table/memo_file.h"
 #include "platform/xbase/table/record_codec.h"
 #include "platform/xbase/table/table_field_key.h"
 #include "platform/xbase/table/table_order.h"
@@ -237,6 +238,26 @@ void Table::updateKeys(const std::vector<QByteArray> &before, const std::vector<
 
 qint64 Table::append(const Record &values)
 {
+    return appendRow(values, false);
+}
+
+qint64 Table::appendDeleted(const Record &values)
+{
+    return appendRow(values, true);
+}
+
+void Table::sync()
+{
+    if (m_bulk)
+        flushBulk(false);
+    if (!m_readOnly && ::fdatasync(m_fd) != 0)
+        throw XbaseError(XbaseError::AccessDenied, QStringLiteral("Cannot write %1: %2.").arg(m_path, systemError()));
+    if (m_memo && !m_readOnly)
+        m_memo->sync();
+}
+
+qint64 Table::appendRow(const Record &values, bool deleted)
+{
     requireWritable();
     requireBoundTags();
     Record &row = m_appendRow;
@@ -249,6 +270,8 @@ qint64 Table::append(const Record &values)
         const size_t at = buffer.size();
         buffer.insert(buffer.end(), m_blank.constData(), m_blank.constData() + m_blank.size());
         const qint64 recno = qint64(bulk.committed) + bulk.buffered + 1;
+        if (deleted)
+            buffer[at] = '*';
         std::vector<QByteArray> keys;
         try {
             assignAutoinc(row, false);
@@ -278,6 +301,8 @@ qint64 Table::append(const Record &values)
     std::vector<char> &record = m_appendBytes;
     record.assign(m_blank.constData(), m_blank.constData() + m_blank.size());
     record.push_back(EndOfData);
+    if (deleted)
+        record[0] = '*';
     const quint32 count = committedCount();
     assignAutoinc(row, true);
     for (int i = 0; i < row.size(); ++i)

@@ -49,6 +49,17 @@ public:
                 XbaseError::FileInUseByAnother,
                 QStringLiteral("File is in use by another user: %1 stays locked for writing.").arg(m_table.m_path));
         }
+        // An index that was unusable at the open may have been rebuilt since; a change written
+        // without it would leave the rebuilt one behind the rows.
+        if (m_table.m_indexUnusable && !m_table.m_bulk) {
+            try {
+                m_table.retryIndex();
+            } catch (...) {
+                m_table.m_locks.unlockWrite();
+                release();
+                throw;
+            }
+        }
     }
     ~WriteLock()
     {
