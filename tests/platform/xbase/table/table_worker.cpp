@@ -12,9 +12,15 @@
 //   batch-kill PATH             a batch that gives every other row a new seq and kills its own
 //                               process (SIGKILL) half way
 //   walk PATH TAG               the seq of every row in the tag's order, on one line
+//   journal-write FOLDER        begins an operation journal with one entry, prints "ready", and
+//                               holds it until standard input closes (then finishes it) or it is
+//                               killed
+//   journal-claim FOLDER        claims the pending journals, prints "claimed N busy M", holds
+//                               them until standard input closes, then finishes them
 // The hold commands print "ready" once they hold what they were asked for and keep it until their
 // standard input closes or they are killed.
 
+#include "platform/xbase/table/operation_journal.h"
 #include "platform/xbase/table/table.h"
 #include "platform/xbase/xbase_error.h"
 
@@ -133,6 +139,23 @@ int run(const QStringList &args)
                 ::kill(::getpid(), SIGKILL);
         }
         return 4;
+    }
+    if (command == u"journal-write") {
+        auto journal = JournalFile::begin(path, 7);
+        journal->append(1, JournalFields().text(QStringLiteral("list 12")).data(), true);
+        say("ready");
+        waitForStdinToClose();
+        journal->finish();
+        return 0;
+    }
+    if (command == u"journal-claim") {
+        PendingJournals pending = PendingJournals::claim(path, 200);
+        std::printf("claimed %d busy %d\n", int(pending.claimed.size()), pending.busy);
+        std::fflush(stdout);
+        waitForStdinToClose();
+        for (auto &j : pending.claimed)
+            j->finish();
+        return 0;
     }
     if (command == u"walk") {
         auto table = Table::open(path, shared());
