@@ -5,6 +5,8 @@
 #include "core/lookups/account_lookup.h"
 #include "core/lookups/lookup_table.h"
 #include "exchange/central/fim_link.h"
+#include "exchange/central/fim_messages.h"
+#include "exchange/central/fim_reply.h"
 #include "exchange/central/fim_reservations.h"
 #include "exchange/central/fim_send.h"
 #include "platform/xbase/eval/eval_context.h"
@@ -104,7 +106,7 @@ QList<ServiceLine> ruleLines(EvalContext &context, WorkArea &rep, RecordSource &
 } // namespace
 
 ReservationOutcome write402(FimLink &link, EvalContext &context, WorkArea &v20, qint64 listId, qint64 batchId,
-                            const QDate &listDate)
+                            const QDate &listDate, ReservationWatch *watch)
 {
     ReservationOutcome outcome;
     DataSession &session = *context.session;
@@ -150,11 +152,24 @@ ReservationOutcome write402(FimLink &link, EvalContext &context, WorkArea &v20, 
                 break;
             }
             const AccountParts payer = find_sch(access, row[accountField].number());
-            const FimReply reply = send402(
-                link, listDay, row[numberField].text(), dtos(row[dateField].date()), centsText(part), payer.account,
-                payer.bankCode, payer.taxpayer,
+            ReservationMessage sent;
+            sent.code = QStringLiteral("402");
+            sent.orderRow = order;
+            sent.orderNumber = row[numberField].text().trimmed();
+            sent.cents = part;
+            sent.sequence = sequence;
+            sent.reservedBefore = toCents(row[reservedField]);
+            const FimMessage message = message402(
+                link.settings, link.now(), listDay, row[numberField].text(), dtos(row[dateField].date()),
+                centsText(part), payer.account, payer.bankCode, payer.taxpayer,
                 QString::number(listId) + QStringLiteral("%1").arg(sequence, 2, 10, QLatin1Char('0')), allocation.code);
+            sent.text = message.text;
+            if (watch)
+                watch->sending(sent);
+            const FimReply reply = FimReply::split(socket_send(link, dtos(row[dateField].date()), message));
             ++outcome.messages;
+            if (watch)
+                watch->replied(sent, reply.ok());
             if (!reply.ok()) {
                 showRefusal(link, reply.text);
                 continue;
@@ -164,6 +179,8 @@ ReservationOutcome write402(FimLink &link, EvalContext &context, WorkArea &v20, 
             outcome.reserved += part;
             v20.replace(QStringLiteral("v20__17"), Value(sequence));
             v20.unlock();
+            if (watch)
+                watch->recorded(sent);
         }
         if (left > 0)
             outcome.unreserved += left;
