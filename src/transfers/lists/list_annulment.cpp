@@ -1,5 +1,10 @@
 // Annulment: the confirmed lists of a batch come back as new working lists, the confirmed rows
-// marked annulled.
+// marked annulled, each list whole or not at all.
+//
+// A list moves in this order: its plan in the journal; its cancellations (403); the new working
+// list appended with the deletion mark, so that no window shows it half filled; its transfers,
+// then their amount rows (the transfers on the disk before the amounts that name their keys); the
+// confirmed transfers annulled, then the confirmed list; last the new list recalled.
 
 #include "core/app/csfw.h"
 #include "core/lookups/lookup_table.h"
@@ -8,6 +13,8 @@
 #include "platform/xbase/session/field_value.h"
 #include "platform/xbase/xbase_error.h"
 #include "transfers/keyed_rows.h"
+#include "transfers/lists/list_operation.h"
+#include "transfers/lists/list_recovery.h"
 #include "transfers/lists/list_rows.h"
 #include "transfers/lists/list_steps.h"
 #include "transfers/lookup_rows.h"
@@ -30,10 +37,104 @@ int field(const Schema &schema, const QString &name)
     return i;
 }
 
+// The row of the new working list a confirmed list comes back as.
+Record workingListOf(const Record &confirmed, const Schema &ws, double number)
+{
+    Record list = copyByPosition(confirmed, ws, CopyPositions::annulList());
+    list[field(ws, V20::Number)] = Value(number, 0);
+    list[field(ws, V20::Batch)] = Value(0);
+    list[field(ws, V20::Stamp)] = Value(0);
+    list[field(ws, V20::State)] = Value(0);
+    return list;
+}
+
+// One list's move from its plan: every step on the first run, or, taken up by the recovery, the
+// steps the rows show undone. `newList`: the record of the new working list, when it is there.
+MovedList annulFromPlan(ListTables &tables, ListOperation &op, const ListPlan &plan, const Record &confirmedList,
+                        qint64 newList, bool fresh)
+{
+    RecordSource &lists = tables.lists().source();
+    RecordSource &working = tables.workingLists().source();
+    const Schema &ws = working.schema();
+    MovedList moved;
+    moved.from = plan.source;
+    moved.number = plan.number;
+    if (!newList) {
+        const Record row = workingListOf(confirmedList, ws, plan.number);
+        auto *file = dynamic_cast<Table *>(&working);
+        newList = file ? file->appendDeleted(row) : working.append(row);
+        if (!file)
+            working.setDeleted(newList, true);
+        moved.to = file ? file->appendedRow().at(field(ws, V20::Key)).number()
+                        : working.value(newList, field(ws, V20::Key)).number();
+        op.listRow(plan.index, moved.to);
+        op.step();
+    } else {
+        moved.to = working.value(newList, field(ws, V20::Key)).number();
+    }
+
+    RecordSource &transfers = tables.transfers().source();
+    RecordSource &workingTransfers = tables.workingTransfers().source();
+    RecordSource &workingAmounts = tables.workingAmounts().source();
+    const Schema &ts = workingTransfers.schema(), &as = workingAmounts.schema();
+    const int key = field(ts, V21::Key), list = field(ts, V21::List), number = field(ts, V21::Number),
+              state = field(ts, V21::State), confirmedState = field(transfers.schema(), V21::State),
+              confirmedKey = field(transfers.schema(), V21::Key);
+    ListHold hold(tables, ListHold::WorkingTransfers | ListHold::WorkingAmounts | ListHold::Transfers);
+    std::vector<double> keys;
+    const size_t present = fresh ? 0 : rowsWithKey(workingTransfers, V21::List, moved.to).size();
+    for (size_t i = present; i < plan.transfers.size(); ++i) {
+        const PlannedTransfer &t = plan.transfers[i];
+        const Record confirmed = transfers.read(t.recno);
+        if (confirmed.at(confirmedKey).number() != t.key)
+            throw XbaseError(
+                XbaseError::TableCorrupt,
+                QStringLiteral("Confirmed transfer %1 is not at record %2.").arg(wholeNumber(t.key)).arg(t.recno));
+        Record row = copyByPosition(confirmed, ts, CopyPositions::annulTransfer());
+        row[list] = Value(moved.to, 0);
+        row[number] = Value(t.number, 0);
+        row[state] = Value(TransferState::Ready);
+        keys.push_back(appendNumbered(workingTransfers, row, key));
+        op.step();
+    }
+    hold.finish(ListHold::WorkingTransfers);
+    if (present > 0 || keys.size() != plan.transfers.size()) {
+        keys.clear();
+        for (const qint64 r : rowsWithKey(workingTransfers, V21::List, moved.to))
+            keys.push_back(workingTransfers.value(r, key).number());
+    }
+    if (keys.size() != plan.transfers.size())
+        throw XbaseError(XbaseError::TableCorrupt,
+                         QStringLiteral("Working list %1 holds %2 of its %3 transfers.")
+                             .arg(wholeNumber(moved.to))
+                             .arg(keys.size())
+                             .arg(plan.transfers.size()));
+    for (size_t i = 0; i < plan.transfers.size(); ++i) {
+        const std::vector<AmountLine> &lines = plan.transfers[i].amounts;
+        const size_t there = fresh ? 0 : rowsWithKey(workingAmounts, V25::Transfer, keys[i]).size();
+        for (size_t a = there; a < lines.size(); ++a)
+            workingAmounts.append(amountRowOf(as, lines[a], keys[i]));
+        op.step();
+        moved.transfers.push_back({plan.transfers[i].key, keys[i], plan.transfers[i].number});
+    }
+    hold.finish(ListHold::WorkingAmounts);
+    for (const PlannedTransfer &t : plan.transfers) {
+        if (transfers.value(t.recno, confirmedState).number() != Annulled)
+            transfers.setValue(t.recno, confirmedState, Value(Annulled));
+        op.step();
+    }
+    hold.finish();
+    lists.setValue(plan.sourceRow, field(lists.schema(), V20::State), Value(Annulled));
+    op.step();
+    working.setDeleted(newList, false);
+    op.step();
+    return moved;
+}
+
 class Annulment {
 public:
-    Annulment(TransferEnv &env, ListServices &services, double batch)
-        : m_env(env), m_services(services), m_batch(batch), m_tables(env), m_work(env, m_tables)
+    Annulment(TransferEnv &env, ListServices &services, double batch, ListOperation &operation)
+        : m_env(env), m_services(services), m_batch(batch), m_op(operation), m_tables(env)
     {
         m_nextNumber = highestWorkingNumber(m_tables.workingLists().source());
     }
@@ -53,101 +154,85 @@ public:
             RecordSource &source;
             ~Unlock() { source.unlock(); }
         } unlock{lists};
-        Record confirmed = lists.read(recno);
+        const Record confirmed = lists.read(recno);
         const bool sent = confirmed.at(field(ls, V20::Stamp)).number() != 0;
         if (lists.isDeleted(recno) || confirmed.at(field(ls, V20::Key)).number() != key
             || confirmed.at(field(ls, V20::Batch)).number() != m_batch
             || confirmed.at(field(ls, V20::State)).number() != 1 || (m_env.oapp.ClientMode == 0 && sent))
             return std::nullopt;
 
-        if (m_services.fim.settings.reserves()) {
+        ListPlan plan;
+        plan.move = ListMove::Annul;
+        plan.source = key;
+        plan.sourceRow = recno;
+        plan.sourceNumber = confirmed.at(field(ls, V20::Number)).number();
+        plan.number = ++m_nextNumber;
+        plan.batch = m_batch;
+        plan.date = confirmed.at(field(ls, V20::Date)).date();
+        plan.created = confirmed.at(field(ls, V20::Created)).dateTime();
+        plan.digit = confirmed.at(field(ls, V20::ControlDigit)).text().trimmed();
+        plan.owner = int(confirmed.at(field(ls, V20::Owner)).number());
+        plan.rowsBefore = m_tables.workingLists().source().recordCount();
+        planTransfers(plan);
+        const int index = m_op.plan(std::move(plan));
+        m_op.step();
+        const ListPlan &planned = m_op.journal().lists[size_t(index)];
+
+        if (m_op.stamp().reserves) {
             WorkArea &area = m_tables.lists().area();
             area.go(recno);
             EvalContext context = m_env.evalContext();
-            write403(m_services.fim, context, area, wholeNumber(key), wholeNumber(m_batch),
-                     confirmed.at(field(ls, V20::Date)).date());
+            const std::unique_ptr<ReservationWatch> watch = m_op.watch(index);
+            write403(m_services.fim, context, area, wholeNumber(key), wholeNumber(m_batch), planned.date, watch.get());
+            m_op.phase(index, ListPhase::MessagesDone);
         }
-
-        RecordSource &working = m_tables.workingLists().source();
-        const Schema &ws = working.schema();
-        Record list = copyByPosition(confirmed, ws, CopyPositions::annulList());
-        MovedList moved;
-        moved.from = key;
-        moved.number = ++m_nextNumber;
-        list[field(ws, V20::Number)] = Value(moved.number, 0);
-        list[field(ws, V20::Batch)] = Value(0);
-        list[field(ws, V20::Stamp)] = Value(0);
-        list[field(ws, V20::State)] = Value(0);
-        const qint64 at = working.append(list);
-        moved.to = working.value(at, field(ws, V20::Key)).number();
-        lists.setValue(recno, field(ls, V20::State), Value(Annulled));
+        MovedList moved = annulFromPlan(m_tables, m_op, planned, confirmed, 0, true);
+        m_op.phase(index, ListPhase::TablesDone);
         unlock.source.unlock();
-
-        moveTransfers(moved, confirmed.at(field(ls, V20::ControlDigit)).text().trimmed().toDouble());
+        m_op.done(index);
+        m_op.step();
         return moved;
     }
 
     std::optional<Receipt> receipt()
     {
-        return m_work.s21().recordCount() > 0 ? kvit(m_env, m_services.reports, 1) : std::nullopt;
+        return operationReceipt(m_op, m_tables, 1, std::vector<bool>(m_op.journal().lists.size(), true), false);
     }
 
 private:
-    // Every transfer of the confirmed list, in the order of its tag, appended to the new working
-    // list as ready and numbered 1 ... n with a copy of each of its amount rows, and annulled.
-    void moveTransfers(MovedList &moved, double digit)
+    // Every transfer of the confirmed list, in the order of its tag, numbered 1 ... n, with all its
+    // amount rows.
+    void planTransfers(ListPlan &plan)
     {
         RecordSource &transfers = m_tables.transfers().source();
         RecordSource &amounts = m_tables.amounts().source();
-        RecordSource &working = m_tables.workingTransfers().source();
-        RecordSource &workingAmounts = m_tables.workingAmounts().source();
-        RecordSource &s21 = m_work.s21().source();
-        RecordSource &s25 = m_work.s25().source();
-        const Schema &ts = transfers.schema(), &ws = working.schema(), &as = amounts.schema();
-        const int key = field(ts, V21::Key), state = field(ts, V21::State), s21State = field(s21.schema(), V21::State);
-        const int workingKey = field(ws, V21::Key), workingList = field(ws, V21::List),
-                  workingNumber = field(ws, V21::Number), workingState = field(ws, V21::State);
-        const int amountKey = field(workingAmounts.schema(), V25::Transfer),
-                  amountState = field(workingAmounts.schema(), V25::State);
-        const QList<int> allOfTransfer = positionsUpTo(ts.count());
-        const QList<int> allOfAmount = positionsUpTo(as.count());
-
-        ListHold hold(m_tables, ListHold::WorkingTransfers | ListHold::WorkingAmounts | ListHold::Transfers);
+        const Schema &ts = transfers.schema(), &as = amounts.schema();
+        const int key = field(ts, V21::Key), number = field(ts, V21::Number), category = field(ts, V21::Category),
+                  direction = field(ts, V21::Direction);
         double running = 0;
-        for (const qint64 recno : rowsWithKey(transfers, V21::List, moved.from)) {
+        for (const qint64 recno : rowsWithKey(transfers, V21::List, plan.source)) {
             const Record confirmed = transfers.read(recno);
-            MovedTransfer t;
-            t.from = confirmed.at(key).number();
+            PlannedTransfer t;
+            t.recno = recno;
+            t.key = confirmed.at(key).number();
             t.number = ++running;
-            Record row = copyByPosition(confirmed, ws, CopyPositions::annulTransfer());
-            row[workingList] = Value(moved.to, 0);
-            row[workingNumber] = Value(t.number, 0);
-            row[workingState] = Value(TransferState::Ready);
-            t.to = appendNumbered(working, row, workingKey);
-
-            Record listed = copyByPosition(confirmed, s21.schema(), allOfTransfer);
-            listed[s21State] = Value(digit, 0);
-            s21.append(listed);
-            transfers.setValue(recno, state, Value(Annulled));
-
-            for (const qint64 a : rowsWithKey(amounts, V25::Transfer, t.from)) {
-                const Record amount = amounts.read(a);
-                Record copy = copyByPosition(amount, workingAmounts.schema(), allOfAmount);
-                copy[amountKey] = Value(t.to, 0);
-                copy[amountState] = Value(0);
-                workingAmounts.append(copy);
-                s25.append(copyByPosition(amount, s25.schema(), allOfAmount));
+            t.shownNumber = confirmed.at(number).number();
+            t.category = wholeCode(confirmed.at(category).number());
+            t.direction = wholeCode(confirmed.at(direction).number());
+            for (const qint64 a : rowsWithKey(amounts, V25::Transfer, t.key)) {
+                AmountLine line = amountLineOf(amounts.read(a), as, a);
+                line.live = true; // every confirmed row is copied back and listed
+                t.amounts.push_back(line);
             }
-            moved.transfers.push_back(t);
+            plan.transfers.push_back(std::move(t));
         }
-        hold.finish();
     }
 
     TransferEnv &m_env;
     ListServices &m_services;
     double m_batch;
+    ListOperation &m_op;
     ListTables m_tables;
-    WorkCursors m_work;
     double m_nextNumber = 0;
 };
 
@@ -161,6 +246,57 @@ Value stateName(LookupRows &lookups, const QString &cursor, int state, const Fie
 
 } // namespace
 
+RecoveredList redoAnnulment(ListOperation &operation, int list)
+{
+    const ListPlan &plan = operation.journal().lists[size_t(list)];
+    ListTables tables(operation.env());
+    RecoveredList outcome;
+    outcome.move = ListMove::Annul;
+    outcome.source = plan.source;
+    outcome.number = plan.number;
+    RecordSource &lists = tables.lists().source();
+    RecordSource &working = tables.workingLists().source();
+    const Schema &ls = lists.schema(), &ws = working.schema();
+    if (plan.sourceRow < 1 || plan.sourceRow > lists.recordCount()
+        || lists.value(plan.sourceRow, field(ls, V20::Key)).number() != plan.source)
+        throw XbaseError(
+            XbaseError::TableCorrupt,
+            QStringLiteral("Confirmed list %1 is not at record %2.").arg(wholeNumber(plan.source)).arg(plan.sourceRow));
+    qint64 newList = 0;
+    if (const std::optional<double> key = operation.journal().listRows[size_t(list)])
+        newList = rowOfKeyEvenDeleted(working, V20::Key, *key);
+    if (!newList) {
+        const int number = field(ws, V20::Number), owner = field(ws, V20::Owner), created = field(ws, V20::Created),
+                  state = field(ws, V20::State), batch = field(ws, V20::Batch);
+        newList = findAppendedList(working, plan.rowsBefore, [&](const Record &r) {
+            return r.at(number).number() == plan.number && r.at(owner).number() == plan.owner
+                && r.at(state).number() == 0 && r.at(batch).number() == 0
+                && sameMoment(r.at(created).dateTime(), plan.created);
+        });
+    }
+    bool sentAny = false;
+    for (const NotedMessage &m : operation.journal().messages)
+        sentAny = sentAny || m.list == list;
+    if (!newList && !sentAny)
+        return outcome; // nothing was written: the list stays confirmed
+    if (newList && !working.isDeleted(newList)) {
+        // Recalled: its last step was done, and the new list may have been worked on since.
+        outcome.key = working.value(newList, field(ws, V20::Key)).number();
+        outcome.finished = true;
+        return outcome;
+    }
+    lockOrStop(lists, plan.sourceRow);
+    struct Unlock {
+        RecordSource &source;
+        ~Unlock() { source.unlock(); }
+    } unlock{lists};
+    const MovedList moved = annulFromPlan(tables, operation, plan, lists.read(plan.sourceRow), newList, false);
+    operation.phase(list, ListPhase::TablesDone);
+    outcome.key = moved.to;
+    outcome.finished = true;
+    return outcome;
+}
+
 LifeCycleResult annulLists(TransferEnv &env, ListServices &services, double batch)
 {
     SelectGuard keepSelection(env.session);
@@ -171,18 +307,8 @@ LifeCycleResult annulLists(TransferEnv &env, ListServices &services, double batc
               batchField = window.fieldIndex(V20::Batch), name = window.fieldIndex(V20::StateName);
     LookupRows lookups(env.session);
     const Value listName = stateName(lookups, QStringLiteral("ListSostSp"), Annulled, window.schema().at(name));
-
-    LifeCycleResult result;
-    Annulment annulment(env, services, batch);
-    for (qint64 r = 1; r <= shown.recordCount(); ++r) {
-        if (shown.isDeleted(r))
-            continue;
-        const Record list = shown.read(r);
-        if (list.at(batchField).number() != batch || list.at(state).number() != 1)
-            continue;
-        std::optional<MovedList> moved = annulment.annul(list.at(key).number());
-        if (!moved)
-            continue;
+    // The window's rows of a list shown annulled, with its transfers.
+    const auto showAnnulled = [&](qint64 r, double list) {
         if (transfersShown) {
             RecordSource &per = transfersShown->source();
             const int perList = transfersShown->fieldIndex(V21::List),
@@ -191,7 +317,7 @@ LifeCycleResult annulLists(TransferEnv &env, ListServices &services, double batc
             const Value transferName =
                 stateName(lookups, QStringLiteral("ListSostPer"), Annulled, transfersShown->schema().at(perName));
             for (qint64 p = 1; p <= per.recordCount(); ++p) {
-                if (!per.isDeleted(p) && per.value(p, perList).number() == moved->from) {
+                if (!per.isDeleted(p) && per.value(p, perList).number() == list) {
                     per.setValue(p, perState, Value(Annulled));
                     per.setValue(p, perName, transferName);
                 }
@@ -199,9 +325,38 @@ LifeCycleResult annulLists(TransferEnv &env, ListServices &services, double batc
         }
         shown.setValue(r, state, Value(Annulled));
         shown.setValue(r, name, listName);
-        result.lists.push_back(std::move(*moved));
+    };
+
+    LifeCycleResult result;
+    ListOperation op(env, ListOperationKind::Annul, batch, services.fim.settings.reserves());
+    try {
+        Annulment annulment(env, services, batch, op);
+        for (qint64 r = 1; r <= shown.recordCount(); ++r) {
+            if (shown.isDeleted(r))
+                continue;
+            const Record list = shown.read(r);
+            if (list.at(batchField).number() != batch || list.at(state).number() != 1)
+                continue;
+            std::optional<MovedList> moved = annulment.annul(list.at(key).number());
+            if (!moved)
+                continue;
+            showAnnulled(r, moved->from);
+            result.lists.push_back(std::move(*moved));
+        }
+        result.receipt = annulment.receipt();
+    } catch (...) {
+        const RecoveryReport report = recoverAtOnce(op);
+        for (const RecoveredList &l : report.lists) {
+            for (qint64 r = 1; l.finished && r <= shown.recordCount(); ++r) {
+                if (!shown.isDeleted(r) && shown.value(r, key).number() == l.source)
+                    showAnnulled(r, l.source);
+            }
+        }
+        throw;
     }
-    result.receipt = annulment.receipt();
+    op.finish();
+    if (result.receipt)
+        showReceipt(env, services.reports, *result.receipt);
     return result;
 }
 

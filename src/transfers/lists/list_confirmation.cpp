@@ -1,4 +1,11 @@
-// Confirmation: the marked working lists of a payment move into the confirmed tables, numbered.
+// Confirmation: the marked working lists of a payment move into the confirmed tables, numbered,
+// each list whole or not at all.
+//
+// A list moves in this order, so that what a crash leaves can be told from the rows and finished:
+// its plan in the journal (numbers taken); the working list and its new confirmed row marked
+// deleted, so that no window shows them and no writer reuses them meanwhile; the confirmed
+// transfers, then their summed amount rows (the transfers on the disk before the amounts that name
+// their keys); only then the working rows freed; last the two list rows written and recalled.
 
 #include "core/lookups/lookup_table.h"
 #include "exchange/central/fim_write402.h"
@@ -7,6 +14,8 @@
 #include "platform/xbase/xbase_error.h"
 #include "transfers/keyed_rows.h"
 #include "transfers/lists/list_numbering.h"
+#include "transfers/lists/list_operation.h"
+#include "transfers/lists/list_recovery.h"
 #include "transfers/lists/list_rows.h"
 #include "transfers/lists/list_steps.h"
 #include "transfers/positional_copy.h"
@@ -20,48 +29,208 @@ namespace {
 
 // Where the fields of the tables stand, found once for the operation.
 struct Fields {
-    int key, state, batch, date, number, created, digit;          // v20_
-    int confirmedKey;                                             // v20
-    int transferKey, transferList, transferNumber, transferState; // v21_
-    int confirmedTransferKey, confirmedTransferList;              // v21
-    int amountKey, amountState;                                   // v25_
-    int s21State;
+    int key, state, batch, date, number, created, digit, owner;                    // v20_
+    int listKey, listBatch, listNumber, listOwner, listCreated;                    // v20
+    int transferKey, transferList, transferNumber, transferState, category, route; // v21_
+    int confirmedTransferKey, confirmedTransferList;                               // v21
+    int amountKey, amountState;                                                    // v25_
 
-    explicit Fields(const ListTables &t, const WorkCursors &work)
+    explicit Fields(const ListTables &t)
     {
-        const Schema &w = t.workingLists().source().schema();
-        key = w.indexOf(V20::Key), state = w.indexOf(V20::State), batch = w.indexOf(V20::Batch),
-        date = w.indexOf(V20::Date), number = w.indexOf(V20::Number), created = w.indexOf(V20::Created),
-        digit = w.indexOf(V20::ControlDigit);
-        confirmedKey = t.lists().field(V20::Key);
-        const Schema &wt = t.workingTransfers().source().schema();
-        transferKey = wt.indexOf(V21::Key), transferList = wt.indexOf(V21::List),
-        transferNumber = wt.indexOf(V21::Number), transferState = wt.indexOf(V21::State);
+        const LookupTable &w = t.workingLists();
+        key = w.field(V20::Key), state = w.field(V20::State), batch = w.field(V20::Batch), date = w.field(V20::Date),
+        number = w.field(V20::Number), created = w.field(V20::Created), digit = w.field(V20::ControlDigit),
+        owner = w.field(V20::Owner);
+        const LookupTable &l = t.lists();
+        listKey = l.field(V20::Key), listBatch = l.field(V20::Batch), listNumber = l.field(V20::Number),
+        listOwner = l.field(V20::Owner), listCreated = l.field(V20::Created);
+        const LookupTable &wt = t.workingTransfers();
+        transferKey = wt.field(V21::Key), transferList = wt.field(V21::List), transferNumber = wt.field(V21::Number),
+        transferState = wt.field(V21::State), category = wt.field(V21::Category), route = wt.field(V21::Direction);
         confirmedTransferKey = t.transfers().field(V21::Key);
         confirmedTransferList = t.transfers().field(V21::List);
         amountKey = t.workingAmounts().field(V25::Transfer);
         amountState = t.workingAmounts().field(V25::State);
-        s21State = work.s21().fieldIndex(V21::State);
-        for (const int f : {key, state, batch, date, number, created, digit, transferKey, transferList, transferNumber,
-                            transferState, s21State})
-            if (f < 0)
-                throw XbaseError(XbaseError::FieldNotFound, QStringLiteral("The transfer tables lack their fields."));
     }
+};
+
+void syncTable(LookupTable &table)
+{
+    if (auto *file = dynamic_cast<Table *>(&table.source()))
+        file->sync();
+}
+
+// One list's move from its plan: every step on the first run, or, taken up by the recovery, the
+// steps the rows show undone.
+class ConfirmMove {
+public:
+    ConfirmMove(ListTables &tables, ListOperation &operation, const ListPlan &plan, const Fields &f, bool fresh)
+        : m_tables(tables), m_op(operation), m_plan(plan), m_f(f), m_fresh(fresh)
+    {}
+
+    // `working`: the working list's row as read under its lock; `rows`: the rows of its transfers
+    // as planned, on the first run (null when taken up); `confirmed`: the record of its confirmed
+    // row when the recovery found one.
+    MovedList run(ListHold &hold, Record working, const std::vector<Record> *rows, qint64 confirmed)
+    {
+        const bool fresh = rows != nullptr;
+        RecordSource &lists = m_tables.lists().source();
+        RecordSource &workingLists = m_tables.workingLists().source();
+        working[m_f.state] = Value(1);
+        working[m_f.batch] = Value(m_plan.batch, 0);
+        working[m_f.date] = Value(m_plan.date);
+        working[m_f.number] = Value(m_plan.number, 0);
+        working[m_f.created] = Value(m_plan.created);
+        working[m_f.digit] = Value(m_plan.digit);
+
+        MovedList moved;
+        moved.from = m_plan.source;
+        moved.number = m_plan.number;
+        if (!confirmed) {
+            if (fresh) {
+                workingLists.setDeleted(m_plan.sourceRow, true);
+                m_op.step();
+            }
+            const Record row = copyByPosition(working, lists.schema(), CopyPositions::confirmList());
+            auto *file = dynamic_cast<Table *>(&lists);
+            confirmed = file ? file->appendDeleted(row) : lists.append(row);
+            if (!file)
+                lists.setDeleted(confirmed, true);
+            moved.to =
+                file ? file->appendedRow().at(m_f.listKey).number() : lists.value(confirmed, m_f.listKey).number();
+            m_op.listRow(m_plan.index, moved.to);
+            m_op.step();
+        } else {
+            moved.to = lists.value(confirmed, m_f.listKey).number();
+        }
+
+        copyTransfers(moved, rows);
+        hold.finish(ListHold::Transfers);
+        copyAmounts(moved);
+        hold.finish(ListHold::Amounts);
+        // What the working rows are freed for is on the disk before they are.
+        syncTable(m_tables.lists());
+        syncTable(m_tables.transfers());
+        syncTable(m_tables.amounts());
+        freeWorkingRows(rows);
+        hold.finish();
+
+        lists.setDeleted(confirmed, false);
+        m_op.step();
+        workingLists.write(m_plan.sourceRow, working);
+        workingLists.setDeleted(m_plan.sourceRow, false);
+        m_op.step();
+        m_confirmedRow = confirmed;
+        return moved;
+    }
+
+    qint64 confirmedRow() const { return m_confirmedRow; }
+
+private:
+    // Each transfer numbered and copied into v21 under the confirmed list; taken up, those that
+    // are there already (the first ones: they are appended in the plan's order) are passed over.
+    void copyTransfers(MovedList &moved, const std::vector<Record> *rows)
+    {
+        RecordSource &working = m_tables.workingTransfers().source();
+        RecordSource &transfers = m_tables.transfers().source();
+        const size_t present = rows ? 0 : rowsWithKey(transfers, V21::List, moved.to).size();
+        for (size_t i = present; i < m_plan.transfers.size(); ++i) {
+            const PlannedTransfer &t = m_plan.transfers[i];
+            Record row = rows ? (*rows)[i] : working.read(t.recno);
+            if (!rows
+                && (row.at(m_f.transferKey).number() != t.key || row.at(m_f.transferList).number() != m_plan.source))
+                throw XbaseError(XbaseError::TableCorrupt,
+                                 QStringLiteral("Transfer %1 of list %2 is no longer where its move left it.")
+                                     .arg(wholeNumber(t.key))
+                                     .arg(wholeNumber(m_plan.source)));
+            row[m_f.transferNumber] = Value(t.number, 0);
+            row[m_f.transferState] = Value(TransferState::Ready);
+            Record confirmed = copyByPosition(row, transfers.schema(), CopyPositions::confirmTransfer());
+            confirmed[m_f.confirmedTransferList] = Value(moved.to, 0);
+            m_keys.push_back(appendNumbered(transfers, confirmed, m_f.confirmedTransferKey));
+            m_op.step();
+        }
+        if (present > 0 || m_keys.size() != m_plan.transfers.size()) {
+            m_keys.clear();
+            for (const qint64 r : rowsWithKey(transfers, V21::List, moved.to))
+                m_keys.push_back(transfers.value(r, m_f.confirmedTransferKey).number());
+        }
+        for (size_t i = 0; i < m_plan.transfers.size() && i < m_keys.size(); ++i)
+            moved.transfers.push_back({m_plan.transfers[i].key, m_keys[i], m_plan.transfers[i].number});
+    }
+
+    // The live amount rows of each transfer summed into v25; taken up, a transfer's sums already
+    // there (the first ones, in order) are passed over.
+    void copyAmounts(const MovedList &moved)
+    {
+        RecordSource &amounts = m_tables.amounts().source();
+        if (m_keys.size() != m_plan.transfers.size())
+            throw XbaseError(XbaseError::TableCorrupt,
+                             QStringLiteral("List %1 holds %2 of its %3 transfers.")
+                                 .arg(wholeNumber(moved.to))
+                                 .arg(m_keys.size())
+                                 .arg(m_plan.transfers.size()));
+        for (size_t i = 0; i < m_plan.transfers.size(); ++i) {
+            const std::vector<Record> sums = summedAmountRows(amounts.schema(), m_plan.transfers[i].amounts, m_keys[i]);
+            const size_t present = m_fresh ? 0 : rowsWithKey(amounts, V25::Transfer, m_keys[i]).size();
+            for (size_t s = present; s < sums.size(); ++s)
+                amounts.append(sums[s]);
+            m_op.step();
+        }
+    }
+
+    // The working amount rows and transfers freed; taken up, a transfer that is free already (or
+    // was reused since) is passed over with its amount rows, which went before it.
+    void freeWorkingRows(const std::vector<Record> *rows)
+    {
+        RecordSource &working = m_tables.workingTransfers().source();
+        RecordSource &amounts = m_tables.workingAmounts().source();
+        for (size_t i = 0; i < m_plan.transfers.size(); ++i) {
+            const PlannedTransfer &t = m_plan.transfers[i];
+            Record row = rows ? (*rows)[i] : working.read(t.recno);
+            if (!rows
+                && (working.isDeleted(t.recno) || row.at(m_f.transferKey).number() != t.key
+                    || row.at(m_f.transferList).number() != m_plan.source
+                    || row.at(m_f.transferState).number() >= TransferState::Moved))
+                continue;
+            for (const AmountLine &a : t.amounts) {
+                Record amount = amounts.read(a.recno);
+                if (!rows && amount.at(m_f.amountKey).number() != t.key)
+                    continue;
+                amount[m_f.amountKey] = Value(0);
+                amount[m_f.amountState] = Value(1);
+                amounts.write(a.recno, amount);
+            }
+            m_op.step();
+            row[m_f.transferNumber] = Value(t.number, 0);
+            row[m_f.transferState] = Value(TransferState::Moved);
+            working.write(t.recno, row);
+            m_op.step();
+        }
+    }
+
+    ListTables &m_tables;
+    ListOperation &m_op;
+    const ListPlan &m_plan;
+    const Fields &m_f;
+    bool m_fresh;
+    std::vector<double> m_keys; // of the confirmed transfers, in the plan's order
+    qint64 m_confirmedRow = 0;
 };
 
 class Confirmation {
 public:
-    Confirmation(TransferEnv &env, ListServices &services, double batch)
-        : m_env(env), m_services(services), m_batch(batch), m_tables(env), m_work(env, m_tables), m_numbers(env),
-          m_f(m_tables, m_work)
+    Confirmation(TransferEnv &env, ListServices &services, double batch, ListOperation &operation)
+        : m_env(env), m_services(services), m_batch(batch), m_op(operation), m_tables(env), m_numbers(env),
+          m_f(m_tables)
     {
         m_digit = env.vars.value(QStringLiteral("mkontrlraz")).text().trimmed();
         m_numbers.hold();
     }
 
-    // One list of the window: its working row locked and looked at again, numbered and copied into
-    // v20, its transfers moved, its amounts reserved. Nothing when it has vanished or is no longer
-    // a working list: another workstation has moved it meanwhile.
+    // One list of the window: its working row locked and looked at again, planned, moved, its
+    // amounts reserved. Nothing when it has vanished or is no longer a working list: another
+    // workstation has moved it meanwhile.
     std::optional<MovedList> confirm(double key)
     {
         RecordSource &working = m_tables.workingLists().source();
@@ -73,103 +242,87 @@ public:
             RecordSource &source;
             ~Unlock() { source.unlock(); }
         } unlock{working};
-        Record row = working.read(recno);
+        const Record row = working.read(recno);
         if (working.isDeleted(recno) || row.at(m_f.key).number() != key || row.at(m_f.state).number() != 0)
             return std::nullopt;
 
-        MovedList moved;
-        moved.from = key;
-        moved.number = m_numbers.nextList();
-        row[m_f.state] = Value(1);
-        row[m_f.batch] = Value(m_batch, 0);
-        row[m_f.date] = Value(m_env.today());
-        row[m_f.number] = Value(moved.number, 0);
-        row[m_f.created] = Value(m_env.now());
-        row[m_f.digit] = Value(m_digit);
-        working.write(recno, row);
+        ListPlan plan;
+        plan.move = ListMove::Confirm;
+        plan.source = key;
+        plan.sourceRow = recno;
+        plan.sourceNumber = row.at(m_f.number).number();
+        plan.batch = m_batch;
+        plan.date = m_env.today();
+        plan.created = m_env.now();
+        plan.digit = m_digit;
+        plan.owner = int(row.at(m_f.owner).number());
+        plan.number = m_numbers.nextList();
+        plan.rowsBefore = m_tables.lists().source().recordCount();
 
-        RecordSource &lists = m_tables.lists().source();
-        const qint64 confirmed = lists.append(copyByPosition(row, lists.schema(), CopyPositions::confirmList()));
-        moved.to = lists.value(confirmed, m_f.confirmedKey).number();
-        moveTransfers(moved);
+        ListHold hold(m_tables);
+        std::vector<Record> rows;
+        planTransfers(plan, rows);
+        const int index = m_op.plan(std::move(plan));
+        m_op.step();
+        const ListPlan &planned = m_op.journal().lists[size_t(index)];
+        ConfirmMove move(m_tables, m_op, planned, m_f, true);
+        MovedList moved = move.run(hold, row, &rows, 0);
+        m_op.phase(index, ListPhase::TablesDone);
         unlock.source.unlock();
 
-        if (m_services.fim.settings.reserves()) {
+        if (m_op.stamp().reserves) {
             // write402 keeps the count of its messages in the confirmed row, which must be current.
             WorkArea &area = m_tables.lists().area();
-            area.go(confirmed);
+            area.go(move.confirmedRow());
             EvalContext context = m_env.evalContext();
-            write402(m_services.fim, context, area, wholeNumber(moved.to), wholeNumber(m_batch), m_env.today());
+            const std::unique_ptr<ReservationWatch> watch = m_op.watch(index);
+            write402(m_services.fim, context, area, wholeNumber(moved.to), wholeNumber(m_batch), planned.date,
+                     watch.get());
+            m_op.phase(index, ListPhase::MessagesDone);
         }
+        m_op.done(index);
+        m_op.step();
         return moved;
     }
 
-    std::optional<Receipt> receipt() { return kvit(m_env, m_services.reports, 0); }
+    // The receipt of the lists moved (also when none was), numbered and stored, not yet shown.
+    std::optional<Receipt> receipt()
+    {
+        return operationReceipt(m_op, m_tables, 0, std::vector<bool>(m_op.journal().lists.size(), true), true);
+    }
 
 private:
-    // The list's transfers in state 0 or 1, in the order of their tag, each numbered, copied into v21
-    // and s21, its live amount rows summed into v25 and copied into s25, then freed with it. The
-    // four tables are held for the list's time.
-    void moveTransfers(MovedList &moved)
+    // The list's transfers in state 0 or 1, in the order of their tag, each with its number and
+    // every amount row of its key.
+    void planTransfers(ListPlan &plan, std::vector<Record> &rows)
     {
-        ListHold hold(m_tables);
         RecordSource &working = m_tables.workingTransfers().source();
         RecordSource &amounts = m_tables.workingAmounts().source();
-        RecordSource &transfers = m_tables.transfers().source();
-        RecordSource &confirmedAmounts = m_tables.amounts().source();
-        RecordSource &s21 = m_work.s21().source();
-        RecordSource &s25 = m_work.s25().source();
-        const QList<int> allOfTransfer = positionsUpTo(working.schema().count());
-        const QList<int> allOfAmount = positionsUpTo(amounts.schema().count());
-        const double digit = m_digit.toDouble();
-        SummedAmounts sums(amounts.schema(), confirmedAmounts.schema());
+        const Schema &as = amounts.schema();
         const std::unique_ptr<CounterHold> numbers = m_numbers.holdTransfers();
-        for (const qint64 recno : rowsWithKey(working, V21::List, moved.from)) {
+        for (const qint64 recno : rowsWithKey(working, V21::List, plan.source)) {
             Record row = working.read(recno);
             if (row.at(m_f.transferState).number() >= TransferState::Moved)
                 continue;
-            MovedTransfer t;
-            t.from = row.at(m_f.transferKey).number();
+            PlannedTransfer t;
+            t.recno = recno;
+            t.key = row.at(m_f.transferKey).number();
             t.number = numbers->next();
-            row[m_f.transferNumber] = Value(t.number, 0);
-            row[m_f.transferState] = Value(TransferState::Ready);
-
-            Record confirmed = copyByPosition(row, transfers.schema(), CopyPositions::confirmTransfer());
-            confirmed[m_f.confirmedTransferList] = Value(moved.to, 0);
-            t.to = appendNumbered(transfers, confirmed, m_f.confirmedTransferKey);
-            Record listed = copyByPosition(row, s21.schema(), allOfTransfer);
-            listed[m_f.s21State] = Value(digit, 0);
-            s21.append(listed);
-
-            sums.clear();
-            const std::vector<qint64> rows = rowsWithKey(amounts, V25::Transfer, t.from);
-            for (const qint64 a : rows) {
-                const Record amount = amounts.read(a);
-                if (amount.at(m_f.amountState).number() != 0)
-                    continue;
-                sums.add(amount);
-                s25.append(copyByPosition(amount, s25.schema(), allOfAmount));
-            }
-            for (const Record &sum : sums.rows(t.to))
-                confirmedAmounts.append(sum);
-            for (const qint64 a : rows) {
-                Record amount = amounts.read(a);
-                amount[m_f.amountKey] = Value(0);
-                amount[m_f.amountState] = Value(1);
-                amounts.write(a, amount);
-            }
-            row[m_f.transferState] = Value(TransferState::Moved);
-            working.write(recno, row);
-            moved.transfers.push_back(t);
+            t.shownNumber = t.number;
+            t.category = wholeCode(row.at(m_f.category).number());
+            t.direction = wholeCode(row.at(m_f.route).number());
+            for (const qint64 a : rowsWithKey(amounts, V25::Transfer, t.key))
+                t.amounts.push_back(amountLineOf(amounts.read(a), as, a));
+            plan.transfers.push_back(std::move(t));
+            rows.push_back(std::move(row));
         }
-        hold.finish();
     }
 
     TransferEnv &m_env;
     ListServices &m_services;
     double m_batch;
+    ListOperation &m_op;
     ListTables m_tables;
-    WorkCursors m_work;
     ListNumbering m_numbers;
     Fields m_f;
     QString m_digit;
@@ -177,16 +330,74 @@ private:
 
 } // namespace
 
-LifeCycleResult confirmLists(TransferEnv &env, ListServices &services, double batch)
+RecoveredList redoConfirmation(ListOperation &operation, int list)
+{
+    const ListPlan &plan = operation.journal().lists[size_t(list)];
+    ListTables tables(operation.env());
+    const Fields f(tables);
+    RecoveredList outcome;
+    outcome.move = ListMove::Confirm;
+    outcome.source = plan.source;
+    outcome.number = plan.number;
+
+    RecordSource &working = tables.workingLists().source();
+    RecordSource &lists = tables.lists().source();
+    if (plan.sourceRow < 1 || plan.sourceRow > working.recordCount()
+        || working.value(plan.sourceRow, f.key).number() != plan.source)
+        throw XbaseError(XbaseError::TableCorrupt,
+                         QStringLiteral("Working list %1 is not at record %2 any more.")
+                             .arg(wholeNumber(plan.source))
+                             .arg(plan.sourceRow));
+    lockOrStop(working, plan.sourceRow);
+    struct Unlock {
+        RecordSource &source;
+        ~Unlock() { source.unlock(); }
+    } unlock{working};
+
+    qint64 confirmed = 0;
+    if (const std::optional<double> key = operation.journal().listRows[size_t(list)])
+        confirmed = rowOfKeyEvenDeleted(lists, V20::Key, *key);
+    if (!confirmed)
+        confirmed = findAppendedList(lists, plan.rowsBefore, [&](const Record &r) {
+            return r.at(f.listBatch).number() == plan.batch && r.at(f.listNumber).number() == plan.number
+                && r.at(f.listOwner).number() == plan.owner && sameMoment(r.at(f.listCreated).dateTime(), plan.created);
+        });
+    const Record row = working.read(plan.sourceRow);
+    if (!working.isDeleted(plan.sourceRow) && (confirmed || row.at(f.state).number() != 0)) {
+        // The working list was recalled: the last step was done (and the row may be reused since).
+        outcome.key = confirmed ? lists.value(confirmed, f.listKey).number() : 0;
+        outcome.finished = true;
+        return outcome;
+    }
+    if (!confirmed) {
+        // Nothing was written but the working list's mark: it stays a working list.
+        if (working.isDeleted(plan.sourceRow))
+            working.setDeleted(plan.sourceRow, false);
+        return outcome;
+    }
+    ListHold hold(tables);
+    ConfirmMove move(tables, operation, plan, f, false);
+    const MovedList moved = move.run(hold, row, nullptr, confirmed);
+    operation.phase(list, ListPhase::TablesDone);
+    outcome.key = moved.to;
+    outcome.finished = true;
+    return outcome;
+}
+
+LifeCycleResult confirmLists(TransferEnv &env, ListServices &services, double batch, ListOperation *outer)
 {
     SelectGuard keepSelection(env.session);
     WorkArea &window = env.session.area(QStringLiteral("ListSpis"));
     RecordSource &shown = window.source();
     const int key = window.fieldIndex(V20::Key), state = window.fieldIndex(V20::State),
               mark = window.fieldIndex(V20::Marked), total = window.fieldIndex(V20::SumAmounts);
+    std::unique_ptr<ListOperation> own;
+    if (!outer)
+        own = std::make_unique<ListOperation>(env, ListOperationKind::Confirm, batch, services.fim.settings.reserves());
+    ListOperation &op = outer ? *outer : *own;
     LifeCycleResult result;
-    {
-        Confirmation confirmation(env, services, batch);
+    try {
+        Confirmation confirmation(env, services, batch, op);
         for (qint64 r = 1; r <= shown.recordCount(); ++r) {
             if (shown.isDeleted(r))
                 continue;
@@ -199,7 +410,26 @@ LifeCycleResult confirmLists(TransferEnv &env, ListServices &services, double ba
             shown.setValue(r, state, Value(1));
         }
         result.receipt = confirmation.receipt();
+    } catch (...) {
+        // The list under way is finished or undone at once where it can be, with the receipt of
+        // what was confirmed; the error then goes on, and the operation ends there.
+        const RecoveryReport report = recoverAtOnce(op);
+        for (const RecoveredList &l : report.lists) {
+            for (qint64 r = 1; r <= shown.recordCount(); ++r) {
+                if (l.finished && !shown.isDeleted(r) && shown.value(r, key).number() == l.source)
+                    shown.setValue(r, state, Value(1));
+            }
+        }
+        for (qint64 r = 1; r <= shown.recordCount(); ++r) {
+            if (!shown.isDeleted(r) && shown.value(r, state).number() != 0)
+                shown.setDeleted(r, true);
+        }
+        throw;
     }
+    if (own)
+        own->finish();
+    if (result.receipt)
+        showReceipt(env, services.reports, *result.receipt);
     for (qint64 r = 1; r <= shown.recordCount(); ++r) {
         if (!shown.isDeleted(r) && shown.value(r, state).number() != 0)
             shown.setDeleted(r, true);

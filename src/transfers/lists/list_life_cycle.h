@@ -10,6 +10,7 @@
 
 namespace remit {
 
+class ListOperation;
 class ReportOutput;
 struct TransferEnv;
 
@@ -56,12 +57,21 @@ constexpr int Delete = -2;
 //   transfer was annulled, the annulment receipt.
 // - Delete (working list key): the list leaves ListSpis and becomes a free row; its transfers and
 //   amount rows are freed.
-// A lock not had within the retry time stops the operation (XbaseError), leaving what was done.
+// Each list moves whole or not at all, even across a crash: the operation keeps a journal
+// (list_operation.h) and a failure midway finishes or undoes the list at once where it can, stores
+// the receipt of what was moved and tells the operator, before the error goes on (XbaseError: a
+// lock not had within the retry time, a table that cannot be written); what it could not finish
+// is finished by the next recovery (list_recovery.h). Before it begins, an operation finishes what
+// other workstations left unfinished.
 LifeCycleResult save_v20(TransferEnv &env, ListServices &services, int mode, double key);
+// The confirmation as a part of a batch payment's operation, which began before the batch row and
+// its orders were written and which the payment finishes (list_operation.h).
+LifeCycleResult save_v20(TransferEnv &env, ListServices &services, int mode, double key, ListOperation &operation);
 
 // copy_v20: a new working list (the next number after the live working lists, today, the user)
 // with every transfer of the confirmed list `key`, numbered 1 ... n, incomplete, entered now, with
-// their live amount rows. The new list, or nothing when the confirmed list does not exist.
+// their live amount rows. The new list, or nothing when the confirmed list does not exist. The copy
+// is whole or not at all, as save_v20's operations are.
 std::optional<MovedList> copy_v20(TransferEnv &env, double key);
 
 // check_s20: whether the window can pay: it shows a list, and a marked list has a transfer total

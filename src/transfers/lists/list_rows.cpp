@@ -49,7 +49,7 @@ ListHold::ListHold(ListTables &tables, int which)
         if (!(which & flag))
             continue;
         if (auto *file = dynamic_cast<Table *>(&table->source()))
-            m_batches.push_back(std::make_unique<Table::Batch>(*file));
+            m_batches.emplace_back(flag, std::make_unique<Table::Batch>(*file));
     }
 }
 
@@ -59,19 +59,22 @@ ListHold::~ListHold()
         m_batches.pop_back();
 }
 
-void ListHold::finish()
+void ListHold::finish(int which)
 {
     // Every batch ends even when one of them reports an error; the first error is passed on.
     std::exception_ptr first;
-    while (!m_batches.empty()) {
+    for (auto it = m_batches.rbegin(); it != m_batches.rend(); ++it) {
+        if (!(it->first & which) || !it->second)
+            continue;
         try {
-            m_batches.back()->finish();
+            it->second->finish();
         } catch (...) {
             if (!first)
                 first = std::current_exception();
         }
-        m_batches.pop_back();
+        it->second.reset();
     }
+    std::erase_if(m_batches, [](const auto &b) { return !b.second; });
     if (first)
         std::rethrow_exception(first);
 }
@@ -105,45 +108,106 @@ int required(const Schema &schema, const QString &name)
 
 } // namespace
 
-SummedAmounts::SummedAmounts(const Schema &source, const Schema &target)
-    : m_code(required(source, V25::Code)), m_cls(required(source, V25::Class)), m_amount(required(source, V25::Amount)),
-      m_before(required(source, V25::BeforeRounding)), m_percent(required(source, V25::Percent)), m_target(target),
-      m_tKey(required(target, V25::Transfer)), m_tCode(required(target, V25::Code)),
-      m_tCls(required(target, V25::Class)), m_tAmount(required(target, V25::Amount)),
-      m_tBefore(required(target, V25::BeforeRounding)), m_tPercent(required(target, V25::Percent)),
-      m_tState(required(target, V25::State))
-{}
-
-void SummedAmounts::add(const Record &row)
+std::vector<Record> summedAmountRows(const Schema &target, const std::vector<AmountLine> &lines, double transfer)
 {
-    const double percent = row.at(m_percent).isNull() ? 0.0 : row.at(m_percent).number();
-    // Percents are kept with six decimals: rows whose percents agree there are one row.
-    const qint64 millionths = std::isfinite(percent) ? std::llround(percent * 1e6) : 0;
-    Sum &sum = m_sums[{wholeCode(row.at(m_code).number()), wholeCode(row.at(m_cls).number()), millionths}];
-    sum.amount += unitsOf(row.at(m_amount));
-    sum.beforeRounding += unitsOf(row.at(m_before));
-    sum.percent = double(millionths) / 1e6;
-}
-
-std::vector<Record> SummedAmounts::rows(double transfer) const
-{
+    struct Sum {
+        qint64 amount = 0, beforeRounding = 0;
+        double percent = 0;
+    };
+    std::map<std::tuple<int, int, qint64>, Sum> sums;
+    for (const AmountLine &line : lines) {
+        if (!line.live)
+            continue;
+        // Percents are kept with six decimals: rows whose percents agree there are one row.
+        const qint64 millionths = std::isfinite(line.percent) ? std::llround(line.percent * 1e6) : 0;
+        Sum &sum = sums[{line.code, line.cls, millionths}];
+        sum.amount += line.amount;
+        sum.beforeRounding += line.beforeRounding;
+        sum.percent = double(millionths) / 1e6;
+    }
+    const int key = required(target, V25::Transfer), code = required(target, V25::Code),
+              cls = required(target, V25::Class), amount = required(target, V25::Amount),
+              before = required(target, V25::BeforeRounding), percent = required(target, V25::Percent),
+              state = required(target, V25::State);
     std::vector<Record> out;
-    out.reserve(m_sums.size());
-    for (const auto &[k, sum] : m_sums) {
+    out.reserve(sums.size());
+    for (const auto &[k, sum] : sums) {
         Record r;
-        r.reserve(m_target.count());
-        for (const Field &f : m_target)
+        r.reserve(target.count());
+        for (const Field &f : target)
             r << Value::empty(f.valueType());
-        r[m_tKey] = Value(transfer, 0);
-        r[m_tCode] = Value(std::get<0>(k));
-        r[m_tCls] = Value(std::get<1>(k));
-        r[m_tAmount] = Value::currency(sum.amount);
-        r[m_tBefore] = Value::currency(sum.beforeRounding);
-        r[m_tPercent] = Value(sum.percent, 6);
-        r[m_tState] = Value(0);
+        r[key] = Value(transfer, 0);
+        r[code] = Value(std::get<0>(k));
+        r[cls] = Value(std::get<1>(k));
+        r[amount] = Value::currency(sum.amount);
+        r[before] = Value::currency(sum.beforeRounding);
+        r[percent] = Value(sum.percent, 6);
+        r[state] = Value(0);
         out.push_back(std::move(r));
     }
     return out;
+}
+
+AmountLine amountLineOf(const Record &row, const Schema &schema, qint64 recno)
+{
+    AmountLine line;
+    line.recno = recno;
+    line.live = row.at(required(schema, V25::State)).number() == 0;
+    line.code = wholeCode(row.at(required(schema, V25::Code)).number());
+    line.cls = wholeCode(row.at(required(schema, V25::Class)).number());
+    line.amount = unitsOf(row.at(required(schema, V25::Amount)));
+    line.beforeRounding = unitsOf(row.at(required(schema, V25::BeforeRounding)));
+    const Value &percent = row.at(required(schema, V25::Percent));
+    line.percent = percent.isNull() ? 0.0 : percent.number();
+    return line;
+}
+
+Record amountRowOf(const Schema &target, const AmountLine &line, double transfer)
+{
+    Record r;
+    r.reserve(target.count());
+    for (const Field &f : target)
+        r << Value::empty(f.valueType());
+    r[required(target, V25::Transfer)] = Value(transfer, 0);
+    r[required(target, V25::Code)] = Value(line.code);
+    r[required(target, V25::Class)] = Value(line.cls);
+    r[required(target, V25::Amount)] = Value::currency(line.amount);
+    r[required(target, V25::BeforeRounding)] = Value::currency(line.beforeRounding);
+    r[required(target, V25::Percent)] = Value(line.percent, 6);
+    r[required(target, V25::State)] = Value(0);
+    return r;
+}
+
+qint64 findAppendedList(RecordSource &source, qint64 rowsBefore, const std::function<bool(const Record &)> &matches)
+{
+    for (qint64 r = source.recordCount(); r > rowsBefore && r >= 1; --r) {
+        if (matches(source.read(r)))
+            return r;
+    }
+    return 0;
+}
+
+qint64 rowOfKeyEvenDeleted(RecordSource &source, const QString &field, double key)
+{
+    const int f = required(source.schema(), field);
+    const auto holds = [&](qint64 r) {
+        const Value v = source.value(r, f);
+        return !v.isNull() && v.number() == key;
+    };
+    if (key >= 1 && key <= double(source.recordCount()) && key == std::floor(key) && holds(qint64(key)))
+        return qint64(key);
+    for (qint64 r = source.recordCount(); r >= 1; --r) {
+        if (holds(r))
+            return r;
+    }
+    return 0;
+}
+
+bool sameMoment(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return std::llabs(a.msecsTo(b)) < 1000;
 }
 
 double highestWorkingNumber(RecordSource &workingLists)

@@ -2,9 +2,11 @@
 
 #include "platform/xbase/schema.h"
 #include "platform/xbase/table/table.h"
+#include "transfers/lists/list_journal.h"
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -71,11 +73,12 @@ public:
     ~ListHold();
     ListHold(const ListHold &) = delete;
     ListHold &operator=(const ListHold &) = delete;
-    // Ends the batches, the last taken first; reports what went wrong.
-    void finish();
+    // Ends the batches of the tables named (all by default), the last taken first, so that what
+    // they hold back is in the file; reports what went wrong.
+    void finish(int which = All);
 
 private:
-    std::vector<std::unique_ptr<Table::Batch>> m_batches;
+    std::vector<std::pair<int, std::unique_ptr<Table::Batch>>> m_batches;
 };
 
 // The positions 1 ... last of a positional copy.
@@ -84,28 +87,23 @@ QList<int> positionsUpTo(int last);
 // Money in ten-thousandths, whatever the field's type (null counts as 0).
 qint64 unitsOf(const Value &v);
 
-// The amount rows of a transfer added up per (code, class, percent), in that order, as the
-// confirmed table keeps them.
-class SummedAmounts {
-public:
-    // Rows are added in the layout `source` and come out in the layout `target`.
-    SummedAmounts(const Schema &source, const Schema &target);
-    void add(const Record &row);
-    bool isEmpty() const { return m_sums.empty(); }
-    // The sums under the transfer key `transfer`, state 0.
-    std::vector<Record> rows(double transfer) const;
-    void clear() { m_sums.clear(); }
+// The live amount lines of a transfer added up per (code, class, percent), in that order, as the
+// confirmed table keeps them: rows of `target` under the transfer key `transfer`, state 0.
+std::vector<Record> summedAmountRows(const Schema &target, const std::vector<AmountLine> &lines, double transfer);
 
-private:
-    struct Sum {
-        qint64 amount = 0, beforeRounding = 0;
-        double percent = 0;
-    };
-    int m_code, m_cls, m_amount, m_before, m_percent;
-    const Schema &m_target;
-    int m_tKey, m_tCode, m_tCls, m_tAmount, m_tBefore, m_tPercent, m_tState;
-    std::map<std::tuple<int, int, qint64>, Sum> m_sums;
-};
+// An amount row of v25 or v25_ (its record `recno`) as a line of a plan.
+AmountLine amountLineOf(const Record &row, const Schema &schema, qint64 recno);
+// An amount line as a row of `target` under the transfer key `transfer` (state 0), every other
+// field blank: what a work cursor of the receipt holds.
+Record amountRowOf(const Schema &target, const AmountLine &line, double transfer);
+
+// The row a list operation appended for a new list, found again when the note of its key was lost:
+// the last row after `rowsBefore`, with the deletion mark or without, that `matches`. 0 for none.
+qint64 findAppendedList(RecordSource &source, qint64 rowsBefore, const std::function<bool(const Record &)> &matches);
+// The row of a unique key, whether it carries the deletion mark or not; 0 for none.
+qint64 rowOfKeyEvenDeleted(RecordSource &source, const QString &field, double key);
+// Two moments the program wrote, compared as the table keeps them (to the second).
+bool sameMoment(const QDateTime &a, const QDateTime &b);
 
 // The highest number among the live working lists (v20_ rows in state 0, of every user); 0 when
 // there is none. Copies and annulled lists are numbered on from it.

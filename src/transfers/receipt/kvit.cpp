@@ -143,14 +143,19 @@ void inf_s001(TransferEnv &env)
 
 double ins_v26(TransferEnv &env, const QByteArray &text)
 {
+    return ins_v26(env, text, env.oapp.User_ID, env.now());
+}
+
+double ins_v26(TransferEnv &env, const QByteArray &text, int userId, const QDateTime &at)
+{
     LookupTable journal(env.access(), TransferTable::Journal);
     RecordSource &v26 = journal.source();
     const Schema &s = v26.schema();
     Record row;
     for (const Field &f : s)
         row << (f.nullable ? Value::null(f.valueType()) : Value::empty(f.valueType()));
-    row[journal.field(QStringLiteral("v26__02"))] = Value(env.now());
-    row[journal.field(QStringLiteral("v26__03"))] = Value(env.oapp.User_ID);
+    row[journal.field(QStringLiteral("v26__02"))] = Value(at);
+    row[journal.field(QStringLiteral("v26__03"))] = Value(userId);
     row[journal.field(QStringLiteral("v26__04"))] = Value(ReceiptKind);
     row[journal.field(QStringLiteral("v26__05"))] = Value::binary(packGzBytes(text, 9));
     // Receipts always append: a free row of v26 belongs to the exchange files.
@@ -191,18 +196,17 @@ void xview(TransferEnv &env, ReportOutput &reports, const QString &file)
     }
 }
 
-std::optional<Receipt> kvit(TransferEnv &env, ReportOutput &reports, int mode)
+Receipt composeReceipt(TransferEnv &env, int mode, const ReceiptIssue &issue)
 {
-    if (env.oapp.ClientMode == 1)
-        return std::nullopt;
-    const QString file = freeWorkFile(env);
-    QFile::remove(file);
-
     inf_s001(env);
     const CursorCloser releaseRows{env.session, kListV25};
-    ListNumbering numbers(env);
     Receipt receipt;
-    receipt.number = numbers.nextReceipt();
+    if (issue.number) {
+        receipt.number = *issue.number;
+    } else {
+        ListNumbering numbers(env);
+        receipt.number = numbers.nextReceipt();
+    }
 
     const Configuration config = Configuration::load(env.paths.programDir());
     ReceiptHeading heading;
@@ -210,10 +214,10 @@ std::optional<Receipt> kvit(TransferEnv &env, ReportOutput &reports, int mode)
     heading.office = config.Office.Name.trimmed();
     heading.postOffice = config.Office.NamePost.trimmed();
     heading.desk = config.Office.Kassa.trimmed();
-    heading.userCode = env.oapp.User_Kod;
-    heading.userName = env.oapp.User_Name.trimmed();
+    heading.userCode = issue.userCode;
+    heading.userName = issue.userName.trimmed();
     heading.number = wholeNumber(receipt.number);
-    heading.at = env.now();
+    heading.at = issue.at;
     heading.annulment = mode != 0;
 
     // The rows of each transfer, in the order List_v25 holds them.
@@ -253,17 +257,30 @@ std::optional<Receipt> kvit(TransferEnv &env, ReportOutput &reports, int mode)
         transfers.push_back(std::move(t));
     }
     receipt.text = receiptText(heading, transfers);
-    transfers.clear();
+    return receipt;
+}
 
-    const QByteArray bytes = CodePage::forNumber(1251).encode(receipt.text);
-    receipt.key = ins_v26(env, bytes);
+void showReceipt(TransferEnv &env, ReportOutput &reports, const Receipt &receipt)
+{
+    const QString file = freeWorkFile(env);
+    QFile::remove(file);
     {
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
+            out.write(CodePage::forNumber(1251).encode(receipt.text));
     }
     xview(env, reports, file);
     QFile::remove(file);
+}
+
+std::optional<Receipt> kvit(TransferEnv &env, ReportOutput &reports, int mode)
+{
+    if (env.oapp.ClientMode == 1)
+        return std::nullopt;
+    ReceiptIssue issue{env.oapp.User_ID, env.oapp.User_Kod, env.oapp.User_Name, env.now(), std::nullopt};
+    Receipt receipt = composeReceipt(env, mode, issue);
+    receipt.key = ins_v26(env, CodePage::forNumber(1251).encode(receipt.text), issue.userId, issue.at);
+    showReceipt(env, reports, receipt);
     return receipt;
 }
 

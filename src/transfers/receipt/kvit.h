@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,22 @@ struct Receipt {
     double key = 0;
     QString text;
 };
+
+// Who issues a receipt and when; taken up after a crash, the number it was given already.
+struct ReceiptIssue {
+    int userId = 0;
+    int userCode = 0;
+    QString userName;
+    QDateTime at;
+    std::optional<double> number;
+};
+
+// The receipt of the payment (mode 0) or annulment whose transfers and amount rows are in the work
+// cursors s21 and s25, for `issue`: numbered from newkvit unless the issue carries its number; its
+// text made, nothing stored or shown.
+Receipt composeReceipt(TransferEnv &env, int mode, const ReceiptIssue &issue);
+// The receipt shown through the layout rep06w from a work file, as kvit shows it.
+void showReceipt(TransferEnv &env, ReportOutput &reports, const Receipt &receipt);
 
 // kvit: the receipt of the payment (mode 0) or annulment (any other mode) whose transfers and
 // amount rows are in the work cursors s21 and s25: numbered from newkvit (also when it lists no
@@ -43,6 +60,8 @@ QString find_s002(LookupRows &lookups, double code);
 // ins_v26: the receipt text (its bytes in code page 1251) appended to v26 as a kind-3 row of the
 // user, packed into its memo as one gzip stream at the highest level; the new row's key.
 double ins_v26(TransferEnv &env, const QByteArray &text);
+// The same for the user and the moment given.
+double ins_v26(TransferEnv &env, const QByteArray &text, int userId, const QDateTime &at);
 
 // xview: the text file shown through the layout rep06w, in preview, with the office's name as
 // mnameoffice and on the printer [Options] PrinterName names. "Файл <path> не найден!" when the

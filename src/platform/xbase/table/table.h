@@ -100,6 +100,9 @@ public:
     // written first): after it a power cut keeps the rows as they are now. The index file is left
     // to the index check.
     void sync();
+    // The same for every open of the table file at `path` and its memo file, whatever process made
+    // the changes; false when the table cannot be opened for it.
+    static bool syncFiles(const QString &path);
 
     // Many appends in one hold of the write lock, written in blocks of about a megabyte; each block
     // is committed when it is written, the tags catch up at the end. For loads and copies: other

@@ -10,10 +10,14 @@
 #include "platform/xbase/table/record_codec.h"
 #include "platform/xbase/table/table_field_key.h"
 #include "platform/xbase/table/table_order.h"
+#include "platform/xbase/table/table_paths.h"
 #include "platform/xbase/table/table_write_lock.h"
 #include "platform/xbase/xbase_error.h"
 
+#include <QFile>
 #include <QtEndian>
+
+#include <fcntl.h>
 
 #include <cstring>
 #include <optional>
@@ -254,6 +258,27 @@ void Table::sync()
         throw XbaseError(XbaseError::AccessDenied, QStringLiteral("Cannot write %1: %2.").arg(m_path, systemError()));
     if (m_memo && !m_readOnly)
         m_memo->sync();
+}
+
+bool Table::syncFiles(const QString &path)
+{
+    const auto syncOne = [](const QString &file) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool done = ::fdatasync(fd) == 0;
+        ::close(fd);
+        return done;
+    };
+    const QString table = table_paths::existing(table_paths::withExtension(path));
+    if (table.isEmpty() || !syncOne(table))
+        return false;
+    for (const char *memo : {".fpt", ".dbt"}) {
+        const QString file = table_paths::existing(table_paths::companion(table, memo));
+        if (!file.isEmpty())
+            syncOne(file);
+    }
+    return true;
 }
 
 qint64 Table::appendRow(const Record &values, bool deleted)
