@@ -22,6 +22,7 @@
 #include "shell/register_shell.h"
 #include "shell/startup_refusal.h"
 #include "transfers/forms/register_transfers.h"
+#include "transfers/lists/list_recovery.h"
 #include "ui/dialogs/qt_prompter.h"
 #include "ui/window/environment.h"
 #include "ui/window/program_parts.h"
@@ -106,6 +107,7 @@ int runProgram(int argc, char *argv[])
     registerStoredExpressionProcedures(functions);
     registerLoginProcedures(functions);
     installLoginUpgrade(oapp, mainSession, &functions);
+    installLoginRecovery(oapp, vars, &functions);
     // The login dialog and, after a good login, the system menu and the user menu.
     ProgramMenus menus(oapp, window, mainSession, vars, functions, services.prompter, &clock);
     menus.attach();

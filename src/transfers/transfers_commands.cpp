@@ -43,6 +43,7 @@
 #include "platform/xbase/session/table_opener.h"
 #include "transfers/lists/list_life_cycle.h"
 #include "transfers/lists/list_numbering.h"
+#include "transfers/lists/list_recovery.h"
 #include "transfers/lists/list_transfers.h"
 #include "transfers/payment_orders.h"
 #include "transfers/printout/prn_spis.h"
@@ -651,6 +652,40 @@ void copyList(CommandContext &c)
                     .number(QStringLiteral("transfers"), qint64(copy->transfers.size())));
 }
 
+// recover: the recovery of what operations cut short left, a line per list finished or undone and
+// per reply not recorded, then how many journals are still pending.
+void recoverCommand(CommandContext &c)
+{
+    c.beforeWriting = nullptr; // this command is the recovery
+    c.requireUser();
+    c.args.done();
+    const RecoveryReport report = recoverPendingWith(c.oapp, c.vars, &c.functions, c.prompter, c.clock, false);
+    static const char *const operations[] = {"", "confirm", "annul", "delete", "copy"};
+    for (const RecoveredList &l : report.lists) {
+        JsonLine line;
+        line.number(QStringLiteral("list"), l.source)
+            .text(QStringLiteral("operation"), QString::fromLatin1(operations[int(l.move)]))
+            .text(QStringLiteral("outcome"), l.finished ? QStringLiteral("finished") : QStringLiteral("undone"));
+        if (l.finished && l.move != ListMove::Delete)
+            line.number(V20::Key, l.key).number(V20::Number, l.number);
+        c.out.write(line);
+    }
+    for (const UnrecordedReply &r : report.replies) {
+        JsonLine line;
+        line.text(QStringLiteral("reply"), r.code)
+            .number(QStringLiteral("list"), r.list)
+            .text(QStringLiteral("order"), r.order);
+        if (r.code == QLatin1String("402"))
+            line.money(QStringLiteral("amount"), double(r.cents) / 100.0);
+        else
+            line.number(QStringLiteral("sequence"), qint64(r.sequence));
+        c.out.write(line);
+    }
+    for (const QString &failure : report.failures)
+        std::fprintf(stderr, "remitctl: %s\n", failure.toUtf8().constData());
+    c.out.write(JsonLine().number(QStringLiteral("pending"), qint64(report.pending)));
+}
+
 // LIST [--confirmed] of the transfers and the printout: the list, its row in the lists table, and
 // the window's cursors of that list loaded as the window loads them.
 struct ShownList {
@@ -1239,6 +1274,7 @@ void registerTransfersCommands(CommandRegistry &registry)
                  [](CommandContext &c) { wholeListCommand(c, 1); });
     registry.add(QStringLiteral("list-category"), QStringLiteral("LIST --type SelKat=N"),
                  [](CommandContext &c) { wholeListCommand(c, 3); });
+    registry.add(QStringLiteral("recover"), QString(), recoverCommand);
 }
 
 } // namespace remit

@@ -14,6 +14,7 @@
 #include "platform/xbase/eval/vars.h"
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/session/table_opener.h"
+#include "transfers/lists/list_recovery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,7 +188,9 @@ int runRemitctl(const QStringList &arguments)
 
         current.target = &prompter;
         CommandArgs args(options.args);
-        CommandContext context{programDir, oapp, session, vars, functions, current, clock, out, args, hasUser};
+        CommandContext context{programDir, oapp, session, vars, functions, current, clock, out, args, hasUser, {}};
+        // A command that writes first finishes what an operation cut short left.
+        context.beforeWriting = [&] { recoverPendingWith(oapp, vars, &functions, current, clock, true); };
         command->run(context);
         return int(CommandExit::Done);
     } catch (const CommandFailure &failure) {

@@ -305,10 +305,15 @@ QDate CommandArgs::isoDate(const QString &text, const QString &what)
     return d;
 }
 
-void CommandContext::requireUser() const
+void CommandContext::requireUser()
 {
     if (!hasUser)
         throw CommandFailure(CommandExit::CannotRun, QStringLiteral("this command writes: name a user with --user"));
+    if (beforeWriting) {
+        const std::function<void()> first = std::move(beforeWriting);
+        beforeWriting = nullptr;
+        first();
+    }
 }
 
 EvalContext CommandContext::evalContext() const

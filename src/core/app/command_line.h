@@ -145,9 +145,12 @@ struct CommandContext {
     CommandOutput &out;
     CommandArgs &args;
     bool hasUser = false; // --user named a live user, whose codes stand in oapp
+    // Run once before the first write of a command: what an operation cut short left unfinished
+    // is finished first (the tool puts the recovery here).
+    std::function<void()> beforeWriting;
 
-    // Stops a command that writes when no user was named.
-    void requireUser() const;
+    // Stops a command that writes when no user was named; then, once, beforeWriting.
+    void requireUser();
     // The context stored expressions and procedures evaluate in: the session, the variables, the
     // procedures, `oapp`, the clock.
     EvalContext evalContext() const;

@@ -35,6 +35,9 @@ struct CsfwServices {
     std::function<bool()> tableUpgrade;
     // The index check after the upgrade; it always succeeds.
     std::function<bool()> indexCheck;
+    // After the index check: operations that a crash cut short, finished or undone (the
+    // transfers plug theirs in), and the operator told.
+    std::function<void()> pendingRecovery;
     // The login dialog: runs modally, calling Sql_Connect on each OK; true when a user logged in.
     std::function<bool()> loginDialog;
     // The system menu and the user menu, built after a good login.

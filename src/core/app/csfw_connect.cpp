@@ -59,6 +59,8 @@ bool CSFW::Sql_Connect()
     // The upgrade may have written the transfer-number range: read the file again.
     config = Configuration::load(m_programDir);
     m_config = config;
+    if (m_services.pendingRecovery)
+        m_services.pendingRecovery();
 
     ClientMode = config.clientMode();
     const Paths paths(m_programDir);

@@ -167,9 +167,9 @@ QByteArray encodeMessage(const NotedMessage &m)
     return out.data();
 }
 
-QByteArray encodeDone(int list)
+QByteArray encodeDone(int list, bool moved)
 {
-    return JournalFields().u32(quint32(list)).data();
+    return JournalFields().u32(quint32(list)).u8(moved ? 1 : 0).data();
 }
 
 QByteArray encodeReceiptNumbered(double number, const QDateTime &at, qint64 rowsBefore)
@@ -270,6 +270,7 @@ std::optional<ListJournal> decodeListJournal(const JournalContents &contents, QS
                 j.listRows.emplace_back();
                 j.phases.emplace_back();
                 j.done.push_back(false);
+                j.moved.push_back(false);
             }
             break;
         }
@@ -313,8 +314,13 @@ std::optional<ListJournal> decodeListJournal(const JournalContents &contents, QS
         }
         case ListEntry::Done: {
             const int i = listIndex();
-            if (in.ok())
+            const quint8 moved = in.u8();
+            if (moved > 1)
+                in.fail();
+            if (in.ok()) {
                 j.done[size_t(i)] = true;
+                j.moved[size_t(i)] = moved == 1;
+            }
             break;
         }
         case ListEntry::ReceiptNumbered:

@@ -141,6 +141,7 @@ struct ListJournal {
     std::vector<std::optional<double>> listRows; // per list: the key its new list row got, when noted
     std::vector<std::vector<ListPhase>> phases;
     std::vector<bool> done;
+    std::vector<bool> moved; // done, and done by moving it (not undone)
     std::vector<NotedMessage> messages;
     std::vector<PaymentStep> payment;
     std::optional<double> receiptNumber;
@@ -167,7 +168,7 @@ QByteArray encodePlan(const ListPlan &plan);
 QByteArray encodeListRow(int list, double key);
 QByteArray encodePhase(int list, ListPhase phase);
 QByteArray encodeMessage(const NotedMessage &message);
-QByteArray encodeDone(int list);
+QByteArray encodeDone(int list, bool moved);
 QByteArray encodeReceiptNumbered(double number, const QDateTime &at, qint64 rowsBefore);
 QByteArray encodeReceiptStored(double key);
 QByteArray encodePayment(const PaymentStep &step);

@@ -137,6 +137,7 @@ int ListOperation::plan(ListPlan plan)
     m_journal.listRows.emplace_back();
     m_journal.phases.emplace_back();
     m_journal.done.push_back(false);
+    m_journal.moved.push_back(false);
     return m_journal.lists.back().index;
 }
 
@@ -158,10 +159,11 @@ void ListOperation::message(const NotedMessage &message)
     m_journal.messages.push_back(message);
 }
 
-void ListOperation::done(int list)
+void ListOperation::done(int list, bool moved)
 {
-    write(ListEntry::Done, encodeDone(list), false);
+    write(ListEntry::Done, encodeDone(list, moved), false);
     m_journal.done[size_t(list)] = true;
+    m_journal.moved[size_t(list)] = moved;
 }
 
 void ListOperation::receiptNumbered(double number, const QDateTime &at, qint64 rowsBefore)

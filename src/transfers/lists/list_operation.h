@@ -43,7 +43,8 @@ public:
     void listRow(int list, double key);
     void phase(int list, ListPhase phase);
     void message(const NotedMessage &message);
-    void done(int list);
+    // The list's move ended: moved, or undone (nothing of it written).
+    void done(int list, bool moved = true);
     void receiptNumbered(double number, const QDateTime &at, qint64 rowsBefore);
     void receiptStored(double key);
     // A write of the batch payment's own, recorded (on the disk) before it is made.

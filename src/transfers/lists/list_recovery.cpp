@@ -4,13 +4,17 @@
 
 #include "transfers/lists/list_recovery.h"
 
+#include "core/app/config.h"
+#include "core/app/csfw.h"
 #include "core/app/prompter.h"
 #include "core/lookups/lookup_table.h"
 #include "exchange/central/fim_log.h"
 #include "exchange/central/fim_reply.h"
 #include "exchange/central/fim_reservations.h"
+#include "platform/os/clock.h"
 #include "platform/xbase/eval/expr_binding.h"
 #include "platform/xbase/session/data_session.h"
+#include "platform/xbase/session/table_opener.h"
 #include "platform/xbase/table/index_repair.h"
 #include "platform/xbase/table/operation_journal.h"
 #include "platform/xbase/xbase_error.h"
@@ -21,6 +25,7 @@
 #include "transfers/lists/list_steps.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
+#include "transfers/working_lists.h"
 
 #include <algorithm>
 
@@ -101,11 +106,11 @@ public:
             if (j.listRows[i])
                 m_keys[i] = *j.listRows[i];
             if (j.done[i]) {
-                moved[i] = true;
+                moved[i] = j.moved[i];
                 continue;
             }
             const RecoveredList outcome = redo(int(i));
-            m_op.done(int(i));
+            m_op.done(int(i), outcome.finished);
             moved[i] = outcome.finished;
             if (outcome.key)
                 m_keys[i] = outcome.key;
@@ -390,6 +395,31 @@ void tellOperator(TransferEnv &env, const RecoveryReport &report)
     box.caption = QStringLiteral("ВНИМАНИЕ!");
     box.icon = MsgIcon::Exclamation;
     env.prompter.message(box);
+}
+
+RecoveryReport recoverPendingWith(CSFW &oapp, Vars &vars, const FunctionRegistry *functions, Prompter &prompter,
+                                  const Clock &clock, bool tell)
+{
+    Paths paths(oapp.programDir());
+    paths.setBasePath(Configuration::load(oapp.programDir()).basePath());
+    DataSession session(SessionSettings::window(), tableOpener(paths, keyBinderWith(functions)));
+    TransferEnv env{session, vars, functions, oapp, prompter, clock, paths, QStringLiteral("ВНИМАНИЕ!"), nullptr};
+    openWorkingCursors(env);
+    RecoveryReport report = recoverPending(env);
+    if (tell)
+        tellOperator(env, report);
+    return report;
+}
+
+void installLoginRecovery(CSFW &oapp, Vars &vars, const FunctionRegistry *functions)
+{
+    CSFW *app = &oapp;
+    Vars *variables = &vars;
+    oapp.services().pendingRecovery = [app, variables, functions] {
+        static const SystemClock systemClock;
+        const Clock &clock = app->services().clock ? *app->services().clock : systemClock;
+        recoverPendingWith(*app, *variables, functions, app->prompter(), clock, true);
+    };
 }
 
 } // namespace remit

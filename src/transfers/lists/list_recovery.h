@@ -11,7 +11,12 @@
 
 namespace remit {
 
+class CSFW;
+class Clock;
+class FunctionRegistry;
 class ListOperation;
+class Prompter;
+class Vars;
 struct TransferEnv;
 
 // What became of a list whose move the recovery took up: finished, or undone (nothing of it had
@@ -76,5 +81,14 @@ RecoveryReport recoverAtOnce(ListOperation &operation);
 QStringList reportLines(const RecoveryReport &report);
 // One box with those lines; nothing when the report is empty.
 void tellOperator(TransferEnv &env, const RecoveryReport &report);
+
+// recoverPending as a login or a command of the tool runs it: in a data session of its own with
+// the working window's cursors (the receipt names categories and directions from them), over the
+// base directory the settings name; the operator told through `prompter` when `tell`.
+RecoveryReport recoverPendingWith(CSFW &oapp, Vars &vars, const FunctionRegistry *functions, Prompter &prompter,
+                                  const Clock &clock, bool tell);
+
+// Plugs that recovery into the login step of the application object, after the index check.
+void installLoginRecovery(CSFW &oapp, Vars &vars, const FunctionRegistry *functions);
 
 } // namespace remit
