@@ -22,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace remit {
 
@@ -215,6 +216,43 @@ void Table::checkKeys(const std::vector<QByteArray> &keys, qint64 recno) const
         btree::checkEntry(key, recno);
 }
 
+namespace {
+
+// The updates of an index file held (the file marked as being updated) for the life of the object,
+// or until release(); abandon() lets go after a failure without throwing again, leaving the mark
+// when the release cannot write the pages.
+class IndexHold {
+public:
+    explicit IndexHold(IndexFile *index) : m_index(index)
+    {
+        if (m_index)
+            m_index->holdUpdates();
+    }
+    ~IndexHold() { abandon(); }
+    IndexHold(const IndexHold &) = delete;
+    IndexHold &operator=(const IndexHold &) = delete;
+
+    void release()
+    {
+        IndexFile *index = std::exchange(m_index, nullptr);
+        if (index)
+            index->releaseUpdates();
+    }
+    void abandon() noexcept
+    {
+        try {
+            release();
+        } catch (...) {
+            // The mark stays: the index opens as damaged until it is rebuilt.
+        }
+    }
+
+private:
+    IndexFile *m_index;
+};
+
+} // namespace
+
 void Table::insertKeys(const std::vector<QByteArray> &keys, qint64 recno)
 {
     if (m_tags.empty())
@@ -335,20 +373,29 @@ qint64 Table::appendRow(const Record &values, bool deleted)
     const std::vector<QByteArray> keys = m_tags.empty() ? std::vector<QByteArray>() : keysOf(record.data(), &row);
     const qint64 recno = qint64(count) + 1;
     checkKeys(keys, recno);
-    // The row and the end mark first, the count after: until the count says so, the row is not there.
-    writeBytes(record.data(), qint64(record.size()), m_header.recordOffset(recno));
-    writeHeader(quint32(recno));
+    // The index is marked as being updated from before the row is counted until its keys are in:
+    // a writer that dies in between leaves an index the repair rebuilds, not one that lacks the row.
+    IndexHold hold(keys.empty() ? nullptr : m_index.get());
+    bool counted = false;
     try {
+        // The row and the end mark first, the count after: until the count says so, the row is not there.
+        writeBytes(record.data(), qint64(record.size()), m_header.recordOffset(recno));
+        writeHeader(quint32(recno));
+        counted = true;
         insertKeys(keys, recno);
+        hold.release();
     } catch (...) {
         // An index that fails now (damaged, or left half updated by a writer that died) takes the
         // row back with its numbers: a failure reported is a failure that changed nothing.
-        for (int i = 0; i < m_header.schema.count(); ++i) {
-            if (m_header.schema.at(i).isAutoinc())
-                m_header.schema[i].autoincNext = qint32(row.at(i).number());
+        hold.abandon();
+        if (counted) {
+            for (int i = 0; i < m_header.schema.count(); ++i) {
+                if (m_header.schema.at(i).isAutoinc())
+                    m_header.schema[i].autoincNext = qint32(row.at(i).number());
+            }
+            writeBytes(&EndOfData, 1, m_header.recordOffset(recno));
+            writeHeader(count);
         }
-        writeBytes(&EndOfData, 1, m_header.recordOffset(recno));
-        writeHeader(count);
         throw;
     }
     return recno;
@@ -362,13 +409,19 @@ void Table::writeRecord(qint64 recno, const QByteArray &record, const QByteArray
     const std::vector<QByteArray> before = indexed ? keysOf(old.constData(), nullptr) : std::vector<QByteArray>();
     const std::vector<QByteArray> after = indexed ? keysOf(record.constData(), nullptr) : std::vector<QByteArray>();
     checkKeys(after, recno);
-    writeInPlace(record.constData(), record.size(), m_header.recordOffset(recno));
-    if (!indexed)
-        return;
+    // As for an append: a writer that dies between the row and its keys leaves the index marked.
+    IndexHold hold(indexed && before != after && !m_batch ? m_index.get() : nullptr);
+    bool written = false;
     try {
-        updateKeys(before, after, recno);
+        writeInPlace(record.constData(), record.size(), m_header.recordOffset(recno));
+        written = true;
+        if (indexed)
+            updateKeys(before, after, recno);
+        hold.release();
     } catch (...) {
-        writeInPlace(old.constData(), old.size(), m_header.recordOffset(recno)); // the row as it was
+        hold.abandon();
+        if (written)
+            writeInPlace(old.constData(), old.size(), m_header.recordOffset(recno)); // the row as it was
         throw;
     }
 }
