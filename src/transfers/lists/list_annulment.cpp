@@ -1,10 +1,11 @@
 // Annulment: the confirmed lists of a batch come back as new working lists, the confirmed rows
 // marked annulled, each list whole or not at all.
 //
-// A list moves in this order: its plan in the journal; its cancellations (403); the new working
-// list appended with the deletion mark, so that no window shows it half filled; its transfers,
-// then their amount rows (the transfers on the disk before the amounts that name their keys); the
-// confirmed transfers annulled, then the confirmed list; last the new list recalled.
+// A list moves in this order: its plan in the journal; the confirmed list marked deleted, so that
+// no other workstation annuls it as well; its cancellations (403); the new working list appended
+// with the deletion mark, so that no window shows it half filled; its transfers, then their amount
+// rows (the transfers on the disk before the amounts that name their keys); the confirmed
+// transfers annulled, then the confirmed list, recalled; last the new list recalled.
 
 #include "core/app/csfw.h"
 #include "core/lookups/lookup_table.h"
@@ -125,6 +126,7 @@ MovedList annulFromPlan(ListTables &tables, ListOperation &op, const ListPlan &p
     }
     hold.finish();
     lists.setValue(plan.sourceRow, field(lists.schema(), V20::State), Value(Annulled));
+    lists.setDeleted(plan.sourceRow, false);
     op.step();
     working.setDeleted(newList, false);
     op.step();
@@ -177,6 +179,10 @@ public:
         const int index = m_op.plan(std::move(plan));
         m_op.step();
         const ListPlan &planned = m_op.journal().lists[size_t(index)];
+        // Marked while it moves, so that no other workstation annuls it too, even when this one
+        // dies before the recovery has taken it up.
+        lists.setDeleted(recno, true);
+        m_op.step();
 
         if (m_op.stamp().reserves) {
             WorkArea &area = m_tables.lists().area();
@@ -277,8 +283,12 @@ RecoveredList redoAnnulment(ListOperation &operation, int list)
     bool sentAny = false;
     for (const NotedMessage &m : operation.journal().messages)
         sentAny = sentAny || m.list == list;
-    if (!newList && !sentAny)
-        return outcome; // nothing was written: the list stays confirmed
+    if (!newList && !sentAny) {
+        // Nothing was written but, maybe, the list's mark: it stays confirmed.
+        if (lists.isDeleted(plan.sourceRow) && lists.value(plan.sourceRow, field(ls, V20::State)).number() == 1)
+            lists.setDeleted(plan.sourceRow, false);
+        return outcome;
+    }
     if (newList && !working.isDeleted(newList)) {
         // Recalled: its last step was done, and the new list may have been worked on since.
         outcome.key = working.value(newList, field(ws, V20::Key)).number();

@@ -363,16 +363,17 @@ RecoveredList redoConfirmation(ListOperation &operation, int list)
                 && r.at(f.listOwner).number() == plan.owner && sameMoment(r.at(f.listCreated).dateTime(), plan.created);
         });
     const Record row = working.read(plan.sourceRow);
-    if (!working.isDeleted(plan.sourceRow) && (confirmed || row.at(f.state).number() != 0)) {
-        // The working list was recalled: the last step was done (and the row may be reused since).
-        outcome.key = confirmed ? lists.value(confirmed, f.listKey).number() : 0;
-        outcome.finished = true;
+    if (!confirmed) {
+        // Nothing was written but, maybe, the working list's mark: it stays as it is (another
+        // workstation may have confirmed it since), its mark taken off.
+        if (working.isDeleted(plan.sourceRow) && row.at(f.state).number() == 0)
+            working.setDeleted(plan.sourceRow, false);
         return outcome;
     }
-    if (!confirmed) {
-        // Nothing was written but the working list's mark: it stays a working list.
-        if (working.isDeleted(plan.sourceRow))
-            working.setDeleted(plan.sourceRow, false);
+    if (!working.isDeleted(plan.sourceRow)) {
+        // The working list was recalled: the last step was done (and the row may be reused since).
+        outcome.key = lists.value(confirmed, f.listKey).number();
+        outcome.finished = true;
         return outcome;
     }
     ListHold hold(tables);

@@ -1,6 +1,7 @@
 // The receipt of a list operation, made from its journal: the same on the first run and when the
 // recovery takes the operation up, and stored once.
 
+#include "core/archive/gzip_pack.h"
 #include "core/lookups/lookup_table.h"
 #include "platform/xbase/session/data_session.h"
 #include "platform/xbase/table/code_page.h"
@@ -16,16 +17,20 @@ namespace {
 
 constexpr int ReceiptKind = 3;
 
-// The receipt row of v26 stored after `rowsBefore` by `user` at `at`; 0 when there is none.
-qint64 storedReceipt(TransferEnv &env, qint64 rowsBefore, int user, const QDateTime &at)
+// The receipt row of v26 stored after `rowsBefore` by `user` at `at` with this very text; 0 when
+// there is none. The text tells it apart from another receipt of the same user at the same moment
+// (another workstation of the user's, a clock that did not move): it carries the receipt's number.
+qint64 storedReceipt(TransferEnv &env, qint64 rowsBefore, int user, const QDateTime &at, const QByteArray &text)
 {
     LookupTable journal(env.access(), TransferTable::Journal);
     RecordSource &v26 = journal.source();
     const int when = journal.field(QStringLiteral("v26__02")), who = journal.field(QStringLiteral("v26__03")),
-              kind = journal.field(QStringLiteral("v26__04"));
+              kind = journal.field(QStringLiteral("v26__04")), memo = journal.field(QStringLiteral("v26__05"));
     for (qint64 r = v26.recordCount(); r > rowsBefore && r >= 1; --r) {
-        if (!v26.isDeleted(r) && v26.value(r, kind).number() == ReceiptKind && v26.value(r, who).number() == user
-            && sameMoment(v26.value(r, when).dateTime(), at))
+        if (v26.isDeleted(r) || v26.value(r, kind).number() != ReceiptKind || v26.value(r, who).number() != user
+            || !sameMoment(v26.value(r, when).dateTime(), at))
+            continue;
+        if (unpackGzBytes(v26.value(r, memo).bytes()) == text)
             return r;
     }
     return 0;
@@ -89,20 +94,23 @@ std::optional<Receipt> operationReceipt(ListOperation &operation, ListTables &ta
         issue.number = *j.receiptNumber;
         issue.at = j.receiptAt;
         rowsBefore = j.receiptRowsBefore;
-        if (const qint64 row = storedReceipt(env, rowsBefore, issue.userId, issue.at)) {
-            LookupTable journal(env.access(), TransferTable::Journal);
-            operation.receiptStored(journal.source().value(row, journal.field(QStringLiteral("v26__01"))).number());
-            return std::nullopt;
-        }
     } else {
         LookupTable journal(env.access(), TransferTable::Journal);
         rowsBefore = journal.source().recordCount();
     }
     operation.step();
     Receipt receipt = composeReceipt(env, mode, issue);
-    if (!j.receiptNumber)
+    const QByteArray text = CodePage::forNumber(1251).encode(receipt.text);
+    if (j.receiptNumber) {
+        if (const qint64 row = storedReceipt(env, rowsBefore, issue.userId, issue.at, text)) {
+            LookupTable journal(env.access(), TransferTable::Journal);
+            operation.receiptStored(journal.source().value(row, journal.field(QStringLiteral("v26__01"))).number());
+            return std::nullopt;
+        }
+    } else {
         operation.receiptNumbered(receipt.number, issue.at, rowsBefore);
-    receipt.key = ins_v26(env, CodePage::forNumber(1251).encode(receipt.text), issue.userId, issue.at);
+    }
+    receipt.key = ins_v26(env, text, issue.userId, issue.at);
     operation.receiptStored(receipt.key);
     operation.step();
     return receipt;

@@ -181,7 +181,7 @@ Record amountRowOf(const Schema &target, const AmountLine &line, double transfer
 qint64 findAppendedList(RecordSource &source, qint64 rowsBefore, const std::function<bool(const Record &)> &matches)
 {
     for (qint64 r = source.recordCount(); r > rowsBefore && r >= 1; --r) {
-        if (matches(source.read(r)))
+        if (source.isDeleted(r) && matches(source.read(r)))
             return r;
     }
     return 0;

@@ -98,7 +98,10 @@ AmountLine amountLineOf(const Record &row, const Schema &schema, qint64 recno);
 Record amountRowOf(const Schema &target, const AmountLine &line, double transfer);
 
 // The row a list operation appended for a new list, found again when the note of its key was lost:
-// the last row after `rowsBefore`, with the deletion mark or without, that `matches`. 0 for none.
+// the last row after `rowsBefore` that still bears the deletion mark and `matches`. 0 for none. A
+// move recalls its new list only after it has noted the list's key, so a recalled row is another
+// operation's: another workstation's annulment or copy may well have made a list of the same
+// number, owner and creation time meanwhile.
 qint64 findAppendedList(RecordSource &source, qint64 rowsBefore, const std::function<bool(const Record &)> &matches);
 // The row of a unique key, whether it carries the deletion mark or not; 0 for none.
 qint64 rowOfKeyEvenDeleted(RecordSource &source, const QString &field, double key);

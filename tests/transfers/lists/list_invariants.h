@@ -254,16 +254,30 @@ private:
             for (auto it = transfer.globalMatch(text); it.hasNext();)
                 into << it.next().captured(1);
         }
-        confirmed.sort();
-        annulled.sort();
-        paid.sort();
-        cancelled.sort();
-        if (paid != confirmed)
-            problem(QStringLiteral("receipts of payment list %1, confirmed were %2")
-                        .arg(paid.join(u','), confirmed.join(u',')));
-        if (cancelled != annulled)
-            problem(QStringLiteral("receipts of annulment list %1, annulled were %2")
-                        .arg(cancelled.join(u','), annulled.join(u',')));
+        compare(QStringLiteral("payment"), paid, confirmed);
+        compare(QStringLiteral("annulment"), cancelled, annulled);
+    }
+
+    // Each transfer listed once by the receipts of its kind, and every one of them there.
+    void compare(const QString &kind, QStringList listed, QStringList done)
+    {
+        QMap<QString, int> count;
+        for (const QString &id : listed)
+            ++count[id];
+        QStringList twice, missing, extra;
+        for (auto it = count.cbegin(); it != count.cend(); ++it) {
+            if (it.value() > 1)
+                twice << it.key();
+            if (!done.contains(it.key()))
+                extra << it.key();
+        }
+        for (const QString &id : done) {
+            if (!count.contains(id))
+                missing << id;
+        }
+        if (!twice.isEmpty() || !missing.isEmpty() || !extra.isEmpty())
+            problem(QStringLiteral("receipts of %1: listed twice %2; missing %3; listed but not done %4")
+                        .arg(kind, twice.join(u','), missing.join(u','), extra.join(u',')));
     }
 
     QString m_base;

@@ -17,8 +17,10 @@
 #include "transfers/lists/list_operation.h"
 #include "transfers/lists/list_recovery.h"
 #include "transfers/payment_orders.h"
+#include "transfers/working_lists.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <csignal>
@@ -403,6 +405,105 @@ private slots:
         auto v20 = f->openShared("v20");
         QCOMPARE(v20->read(1).at(17).number(), 1.0);
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(u'\n')));
+    }
+
+    // Workstations of three users confirm and annul their lists of one directory over and over,
+    // two per user (so that two go for the same lists), while some are killed at random moments
+    // and started again; the ones that go on take up what the dead left as their next operation
+    // begins. Then every workstation is killed, and the recovery of the next login leaves the
+    // tables whole.
+    void workstationsKilledWhileWorking()
+    {
+        constexpr int Users = 3, ListsEach = 3, TransfersEach = 3, Workers = Users * 2;
+        f = std::make_unique<TransferFixture>();
+        seedLists(*f);
+        output = std::make_unique<RecordingOutput>(f->dir.path());
+        scene.clear();
+        for (int u = 1; u <= Users; ++u) {
+            if (u > 1)
+                f->add("v22", {{"v22__02", Value(f->clock.today())}, {"v22__05", Value(u)}, {"v22__99", Value(0)}});
+            for (int l = 1; l <= ListsEach; ++l) {
+                ListRow row(10 * u + l);
+                row.owner = u;
+                const double list = addList(*f, row);
+                const QString name = QStringLiteral("U%1L%2").arg(u).arg(l);
+                for (int t = 1; t <= TransfersEach; ++t) {
+                    TransferRow transfer(t, 10 * t + l, 1, 0, 0.2);
+                    transfer.message = name + QStringLiteral("T%1").arg(t);
+                    addTransfer(*f, list, transfer);
+                    scene[transfer.message] = {name, qint64((10 * t + l + 1.2) * 10000)};
+                }
+            }
+        }
+        ListOperation::setStepHook({});
+        const auto work = [&](int user) {
+            f->oapp.User_ID = user;
+            for (;;) {
+                try {
+                    GetListSpis(f->env);
+                    WorkArea &lists = f->session.area(QStringLiteral("ListSpis"));
+                    for (qint64 r = 1; r <= lists.recordCount(); ++r)
+                        lists.source().setValue(r, lists.fieldIndex(V20::Marked), Value(1));
+                    lists.goTop();
+                    run(LifeCycle::Confirm, user);
+                    WorkArea &confirmed = f->session.createCursor(QStringLiteral("ListSpis"),
+                                                                  SchemaCatalog::schema(QStringLiteral("ListSpis")));
+                    auto v20 = f->openShared("v20");
+                    for (qint64 r = 1; r <= v20->recordCount(); ++r) {
+                        const Record row = v20->read(r);
+                        if (v20->isDeleted(r) || row.at(1).number() != user || row.at(16).number() != 1)
+                            continue;
+                        Record shown;
+                        for (const Field &field : confirmed.schema()) {
+                            const int i = v20->schema().indexOf(field.name);
+                            shown << (i >= 0 ? fitToField(field, row.at(i)) : blankOf(field));
+                        }
+                        confirmed.append(shown);
+                    }
+                    v20.reset();
+                    confirmed.goTop();
+                    run(LifeCycle::Annul, user);
+                } catch (...) {
+                    // A lock not had, an index another's death left: the next round goes on.
+                }
+            }
+        };
+        std::vector<pid_t> workers(Workers, 0);
+        const auto start = [&](int w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                work(w % Users + 1);
+                ::_exit(0);
+            }
+            workers[size_t(w)] = pid;
+        };
+        for (int w = 0; w < Workers; ++w)
+            start(w);
+        QRandomGenerator random(20240315);
+        int killed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 8000) {
+            QTest::qWait(int(random.bounded(50, 300)));
+            const int w = int(random.bounded(Workers));
+            ::kill(workers[size_t(w)], SIGKILL);
+            ::waitpid(workers[size_t(w)], nullptr, 0);
+            ++killed;
+            start(w);
+        }
+        for (const pid_t pid : workers) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        QVERIFY(killed > 10);
+        // Some confirmations and annulments went through.
+        QVERIFY(f->openShared("v20")->recordCount() > 0);
+
+        const RecoveryReport report = recoverPending(f->env);
+        QCOMPARE(report.pending, 0);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        const QStringList wrong = problems();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 };
 
