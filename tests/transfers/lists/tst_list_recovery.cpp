@@ -407,6 +407,67 @@ private slots:
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(u'\n')));
     }
 
+    // A cancellation (403) out when the process annulling the list died: the annulment is finished
+    // by the recovery, the cancellation is listed with its list, order and reservation, the log
+    // says its reply was never recorded, and nothing is sent again.
+    void cancellationOutWhenKilled()
+    {
+        makeScene(Op::Annul);
+        addOrder();
+        {
+            auto v20 = f->openShared("v20");
+            const int count = v20->schema().indexOf(V20::Reservations);
+            for (qint64 r = 1; r <= v20->recordCount(); ++r) {
+                if (v20->read(r).at(3).number() == 1) // the confirmed list of A, number 1
+                    v20->setValue(r, count, Value(1));
+            }
+        }
+        StubProcess stub;
+        QVERIFY(stub.start("late 5000 confirm\n"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                showConfirmed();
+                ListServices services{*output, fimLinkOf(f->env)};
+                services.fim.settings = demoSettings(stub.port());
+                services.fim.timeouts = shortWaits();
+                save_v20(f->env, services, LifeCycle::Annul, 1);
+            } catch (...) {}
+            ::_exit(0);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (stub.frames().isEmpty() && clock.elapsed() < 20000)
+            QTest::qWait(20);
+        QCOMPARE(stub.frames().size(), 1);
+        QVERIFY(stub.frames().at(0).text.startsWith(QStringLiteral("403")));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        const RecoveryReport report = recoverPending(f->env);
+        QCOMPARE(stub.frames().size(), 1); // nothing sent again
+        QCOMPARE(report.replies.size(), size_t(1));
+        const UnrecordedReply &r = report.replies[0];
+        QCOMPARE(r.code, QStringLiteral("403"));
+        QCOMPARE(r.list, 1.0);
+        QCOMPARE(r.order, QStringLiteral("0042"));
+        QCOMPARE(r.sequence, 1);
+        const QString lines = reportLines(report).join(u'\n');
+        QVERIFY2(lines.contains(QStringLiteral("(403) по списку № 1, платежное поручение № 0042, резервирование 01")),
+                 qPrintable(lines));
+        auto v31 = f->openShared("v31");
+        const Record logged = v31->read(v31->recordCount());
+        QVERIFY(logged.at(1).text().startsWith(QStringLiteral("403")));
+        QVERIFY(logged.at(2).text().startsWith(QStringLiteral("НЕТ ОТВЕТА")));
+        // The list whose cancellation was out is annulled; the other was never begun.
+        QCOMPARE(report.lists.size(), size_t(1));
+        QVERIFY(report.lists[0].finished);
+        QCOMPARE(report.lists[0].move, ListMove::Annul);
+        scene["A1"].counts = scene["A2"].counts = {1};
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join(u'\n')));
+        QVERIFY(recoverPending(f->env).isEmpty());
+    }
+
     // Workstations of three users confirm and annul their lists of one directory over and over,
     // two per user (so that two go for the same lists), while some are killed at random moments
     // and started again; the ones that go on take up what the dead left as their next operation
