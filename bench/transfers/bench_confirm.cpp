@@ -6,8 +6,11 @@
 // Beside it, the same appends into empty v20, v21 and v25 by the table engine alone: one row at a
 // time as any writer appends, and in one batch of changes per list.
 //
+// Then the same confirmation without its journal (the same moves, nothing put on the disk before
+// its time), for what the journal costs.
+//
 // bench_confirm [LISTS [TRANSFERS [FIGURES]]]    (100 and 1000 when not given; FIGURES picks some of
-// baseline,confirm separated by commas, both when not given)
+// baseline,confirm,unjournaled separated by commas, run in that order, all when not given)
 
 #include "core/app/csfw.h"
 #include "core/app/program_globals.h"
@@ -25,20 +28,22 @@
 #include "platform/xbase/session/table_opener.h"
 #include "platform/xbase/table/table.h"
 #include "transfers/lists/list_life_cycle.h"
+#include "transfers/lists/list_operation.h"
 #include "transfers/payment_orders.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/working_lists.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 using namespace remit;
 
@@ -330,6 +335,17 @@ Taken baseline(Installation &in, int lists, int transfers, bool batched)
     return watch.taken();
 }
 
+void report(const LifeCycleResult &result, int messages)
+{
+    qint64 moved = 0;
+    for (const MovedList &l : result.lists)
+        moved += qint64(l.transfers.size());
+    std::printf("(%zu lists and %lld transfers confirmed, receipt %s of %lld characters, %d messages)\n",
+                result.lists.size(), static_cast<long long>(moved),
+                result.receipt ? qPrintable(QString::number(result.receipt->number)) : "none",
+                static_cast<long long>(result.receipt ? result.receipt->text.size() : 0), messages);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -341,7 +357,7 @@ int main(int argc, char **argv)
     const int transfers = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;
     const qint64 count = qint64(lists) * transfers;
     const QStringList figures =
-        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList{"baseline", "confirm"};
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList{"baseline", "confirm", "unjournaled"};
 
     Installation in;
     QElapsedTimer setup;
@@ -357,31 +373,47 @@ int main(int argc, char **argv)
         const Taken batched = baseline(in, lists, transfers, true);
         line("baseline: the appends, one batch per list", batched, count, "transfer");
     }
-    if (!figures.contains("confirm"))
-        return 0;
-
-    makeConfirmedTables(in);
-    openWorkingCursors(in.env);
-    GetListSpis(in.env);
-    WorkArea &shown = in.session.area(QStringLiteral("ListSpis"));
-    const int flag = shown.fieldIndex(V20::Marked);
-    for (qint64 r = 1; r <= shown.recordCount(); ++r)
-        shown.source().setValue(r, flag, Value(1));
-    NoPreview preview;
-    ListServices services{preview, fimLinkOf(in.env)};
-    Stopwatch watch;
-    const LifeCycleResult result = save_v20(in.env, services, LifeCycle::Confirm, 1);
-    const Taken confirmed = watch.taken();
-    line("save_v20(1): confirmation with the receipt", confirmed, count, "transfer",
-         QStringLiteral("figure: under 10 s"));
-
-    qint64 moved = 0;
-    for (const MovedList &l : result.lists)
-        moved += qint64(l.transfers.size());
-    std::printf("\n(%zu lists and %lld transfers confirmed, receipt %s of %lld characters, %d previews, %d messages)\n",
-                result.lists.size(), static_cast<long long>(moved),
-                result.receipt ? qPrintable(QString::number(result.receipt->number)) : "none",
-                static_cast<long long>(result.receipt ? result.receipt->text.size() : 0), preview.previews,
-                in.prompter.shown);
+    // The same confirmation with its journal, and without it (the same moves, nothing put on the
+    // disk early), in the order the figures are named, each over lists made anew but the first.
+    LifeCycleResult result;
+    bool first = true;
+    const auto confirmAll = [&](bool journal) {
+        in.session.closeAll();
+        if (!first)
+            makeLists(in, lists, transfers);
+        first = false;
+        makeConfirmedTables(in);
+        openWorkingCursors(in.env);
+        GetListSpis(in.env);
+        WorkArea &shown = in.session.area(QStringLiteral("ListSpis"));
+        const int flag = shown.fieldIndex(V20::Marked);
+        for (qint64 r = 1; r <= shown.recordCount(); ++r)
+            shown.source().setValue(r, flag, Value(1));
+        ListOperation::setJournalKept(journal);
+        NoPreview preview;
+        ListServices services{preview, fimLinkOf(in.env)};
+        Stopwatch watch;
+        result = save_v20(in.env, services, LifeCycle::Confirm, 1);
+        const Taken taken = watch.taken();
+        ListOperation::setJournalKept(true);
+        return taken;
+    };
+    std::optional<Taken> journaled, bare;
+    for (const QString &figure : figures) {
+        if (figure == QLatin1String("confirm")) {
+            journaled = confirmAll(true);
+            line("save_v20(1): confirmation with the receipt", *journaled, count, "transfer",
+                 QStringLiteral("figure: under 10 s"));
+        } else if (figure == QLatin1String("unjournaled")) {
+            bare = confirmAll(false);
+            line("the same without the journal", *bare, count, "transfer");
+        } else {
+            continue;
+        }
+        report(result, in.prompter.shown);
+    }
+    if (journaled && bare)
+        std::printf("the journal's cost: %+.1f %% of the time without it (figure: at most 10 %%)\n",
+                    (journaled->wall / bare->wall - 1) * 100);
     return 0;
 }

@@ -109,9 +109,11 @@ public:
         copyAmounts(moved);
         hold.finish(ListHold::Amounts);
         // What the working rows are freed for is on the disk before they are.
-        syncTable(m_tables.lists());
-        syncTable(m_tables.transfers());
-        syncTable(m_tables.amounts());
+        if (m_op.keepsJournal()) {
+            syncTable(m_tables.lists());
+            syncTable(m_tables.transfers());
+            syncTable(m_tables.amounts());
+        }
         freeWorkingRows(rows);
         hold.finish();
 

@@ -19,6 +19,12 @@ std::function<void(int)> &stepHook()
     return hook;
 }
 
+bool &journalKept()
+{
+    static bool kept = true;
+    return kept;
+}
+
 int &stepCount()
 {
     static int count = 0;
@@ -108,6 +114,8 @@ ListOperation::ListOperation(TransferEnv &env, quint32 kind, double key, bool re
     s.today = env.today();
     s.reserves = reserves;
     s.makesReceipt = env.oapp.ClientMode != 1;
+    if (!journalKept())
+        return;
     m_file = JournalFile::begin(journalFolder(env), kind);
     write(ListEntry::Stamp, encodeStamp(s), false);
 }
@@ -123,7 +131,8 @@ ListOperation::~ListOperation()
 
 void ListOperation::write(quint16 type, const QByteArray &payload, bool sync)
 {
-    m_file->append(type, payload, sync);
+    if (m_file)
+        m_file->append(type, payload, sync);
 }
 
 int ListOperation::plan(ListPlan plan)
@@ -131,7 +140,8 @@ int ListOperation::plan(ListPlan plan)
     plan.index = int(m_journal.lists.size());
     // The numbers the plan names must never be given again, whatever the disk keeps after a power
     // cut: the counters go to the disk before the plan does, and the plan before any row changes.
-    syncTables(m_env, {QStringLiteral("v12")});
+    if (m_file)
+        syncTables(m_env, {QStringLiteral("v12")});
     write(ListEntry::Plan, encodePlan(plan), true);
     m_journal.lists.push_back(std::move(plan));
     m_journal.listRows.emplace_back();
@@ -190,8 +200,10 @@ void ListOperation::finish()
 {
     if (m_finished)
         return;
-    syncTables(m_env, listOperationTables());
-    m_file->finish();
+    if (m_file) {
+        syncTables(m_env, listOperationTables());
+        m_file->finish();
+    }
     m_finished = true;
 }
 
@@ -211,6 +223,11 @@ void ListOperation::step()
     const int n = ++stepCount();
     if (stepHook())
         stepHook()(n);
+}
+
+void ListOperation::setJournalKept(bool kept)
+{
+    journalKept() = kept;
 }
 
 void ListOperation::setStepHook(std::function<void(int)> hook)

@@ -65,6 +65,12 @@ public:
     void step();
     static void setStepHook(std::function<void(int step)> hook);
 
+    // For the benchmark that shows what the journal costs, and nothing else: with `false`, the
+    // operations begun afterwards keep no journal and put nothing on the disk early, and make the
+    // same moves otherwise, so that a crash leaves them half done.
+    static void setJournalKept(bool kept);
+    bool keepsJournal() const { return bool(m_file); }
+
 private:
     void write(quint16 type, const QByteArray &payload, bool sync);
 
