@@ -15,8 +15,10 @@
 namespace remit {
 
 bool write_v23(TransferEnv &env, double batch, const QString &currency, double amount,
-               const std::optional<PaymentOrder> &order)
+               const std::optional<PaymentOrder> &order, qint64 *written)
 {
+    if (written)
+        *written = 0;
     if (amount <= 0)
         return true;
     // Cash is no longer taken; an order must name the account it is paid from.
@@ -52,7 +54,9 @@ bool write_v23(TransferEnv &env, double batch, const QString &currency, double a
     search.isFree = [batchField](const Record &r) {
         return !r.at(batchField).isNull() && r.at(batchField).number() == 0;
     };
-    claimFreeRow(source, search, row);
+    const qint64 recno = claimFreeRow(source, search, row);
+    if (written)
+        *written = recno;
     return true;
 }
 

@@ -22,9 +22,9 @@ struct PaymentOrder {
 // a payer account: false, nothing written. Otherwise the order goes into the first free row of v23
 // (batch 0, through the tag v23__01), claimed under its lock, or a new row: the batch, date,
 // number, kind 1, the currency whose letter code is `currency` in ListVal, the amount, 0, the
-// account and nothing reserved.
+// account and nothing reserved. `written`, when given, receives the record written (0 for none).
 bool write_v23(TransferEnv &env, double batch, const QString &currency, double amount,
-               const std::optional<PaymentOrder> &order);
+               const std::optional<PaymentOrder> &order, qint64 *written = nullptr);
 
 // The link to the central server as the application object's settings describe it.
 FimLink fimLinkOf(TransferEnv &env);

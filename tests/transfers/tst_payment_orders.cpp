@@ -91,8 +91,11 @@ private slots:
         std::optional<PaymentOrder> order;
         if (isOrder)
             order = PaymentOrder{QStringLiteral("0042"), QDate(2024, 3, 14), account};
-        QCOMPARE(write_v23(f->env, 3, currency, amount, order), result);
+        qint64 written = -1;
+        QCOMPARE(write_v23(f->env, 3, currency, amount, order, &written), result);
         QCOMPARE(orders(), rows);
+        // The free row's record, or none.
+        QCOMPARE(written, qint64(result && amount > 0 ? 1 : 0));
         // A written order has nothing reserved yet.
         if (result && amount > 0)
             QCOMPARE(f->openShared(TransferTable::PaymentOrders)->read(1).at(8).number(), 0.0);
