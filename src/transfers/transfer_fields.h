@@ -90,6 +90,13 @@ inline const QString OtherVat = QStringLiteral("v21__57");
 
 namespace V22 {
 inline const QString Key = QStringLiteral("v22__01");
+inline const QString Date = QStringLiteral("v22__02");
+inline const QString Number = QStringLiteral("v22__03");
+inline const QString Sender = QStringLiteral("v22__04");
+inline const QString User = QStringLiteral("v22__05");
+inline const QString Created = QStringLiteral("v22__06");
+inline const QString Zero07 = QStringLiteral("v22__07");
+inline const QString Empty08 = QStringLiteral("v22__08");
 inline const QString State = QStringLiteral("v22__99");
 } // namespace V22
 

@@ -12,7 +12,11 @@
 #include "transfers/payment/payment_dialog.h"
 #include "transfers/payment_orders.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QTest>
+
+#include <cmath>
 
 namespace remit::test {
 
@@ -39,6 +43,11 @@ public:
              {"v08__04", Value(1)},
              {"v08__05", Value(1)},
              {"v08__99", Value(1)}});
+        // What the confirmation reads besides: the reservation rules (none: the whole total goes
+        // under one code) and the receipt's layout.
+        create("v30");
+        QFile::copy(qEnvironmentVariable("REMIT_SOURCE_DIR") + QStringLiteral("/install/REPORTS/rep06w.json"),
+                    path(QStringLiteral("REPORTS/rep06w.json")));
         reloadLookupCursors(env);
         fim = fimLinkOf(env);
         fim.settings = demoSettings(0);
@@ -126,6 +135,31 @@ public:
         const QString i = QString::number(n);
         return {"txtNum" + i + "=" + number, "TxtDate" + i + "=" + date, "SelSch" + i + "=" + account,
                 "TxtSum" + i + "=" + sum};
+    }
+
+    // What a table holds, one text per row: the named fields joined by blanks (numbers with two
+    // decimals when they have any, null as "null"), as python3-dbfread reads them.
+    QStringList table(const QString &name, const QStringList &fields)
+    {
+        QStringList out;
+        for (const QJsonValue &row : rows(name)) {
+            QStringList values;
+            for (const QString &field : fields) {
+                const QJsonValue v = row.toObject().value(field.toUpper());
+                bool decimal = false;
+                const double money = v.isString() ? v.toString().toDouble(&decimal) : 0;
+                if (v.isDouble() || (decimal && v.toString().contains(u'.'))) {
+                    const double n = v.isDouble() ? v.toDouble() : money;
+                    values << (n == std::floor(n) ? QString::number(qint64(n)) : QString::number(n, 'f', 2));
+                } else if (v.isNull()) {
+                    values << QStringLiteral("null");
+                } else {
+                    values << v.toVariant().toString().trimmed();
+                }
+            }
+            out << values.join(u' ');
+        }
+        return out;
     }
 
     FimLink fim;
