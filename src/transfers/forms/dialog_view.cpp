@@ -268,6 +268,15 @@ void DialogView::refresh()
     emit refreshed();
 }
 
+void DialogView::detach()
+{
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it)
+        it.key()->removeEventFilter(this);
+    m_names.clear();
+    m_widgets.clear();
+    m_labels.clear();
+}
+
 bool DialogView::confirm()
 {
     DialogVerdict verdict;

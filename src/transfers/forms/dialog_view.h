@@ -38,6 +38,9 @@ public:
     void refresh();
     // Runs OK's checks: true when the model accepts; otherwise the focus goes to the control named.
     bool confirm();
+    // The form is going: its boxes lose the focus as they are destroyed, which is no leaving, and
+    // the model hears of nothing more.
+    void detach();
 
 signals:
     // The widgets were shown again; the form follows with what it lays out itself (a page).

@@ -3,9 +3,12 @@
 #include "core/errors/error_handler_boundary.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/xbase/session/data_session.h"
+#include "transfers/forms/opl_addedit.h"
 #include "transfers/forms/per_addedit.h"
 #include "transfers/forms/spis_add.h"
 #include "transfers/forms/spis_addedit.h"
+#include "transfers/payment/lists_payment.h"
+#include "transfers/payment_orders.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/window/working_dialogs.h"
@@ -18,6 +21,16 @@ namespace {
 const QString kAmountMask = QStringLiteral("9,999,999,999,999.99");
 const QString kCountMask = QStringLiteral("9999999999");
 const QString kListPer = QStringLiteral("ListPer");
+
+// The dialogs run in the window's data session, over its variables and its clock.
+UiContext dialogContextOf(spr_per &window)
+{
+    UiContext c = window.context();
+    c.vars = &window.env().vars;
+    c.mainSession = window.session();
+    c.clock = &window.env().clock;
+    return c;
+}
 
 // The dialogs of the window's commands as widgets over their models.
 class WindowDialogs final : public WorkingDialogs {
@@ -34,14 +47,7 @@ public:
     double copyList() override { return spis_add::find(dialogContext(), &m_window, m_window.env()); }
 
 private:
-    UiContext dialogContext() const
-    {
-        UiContext c = m_window.context();
-        c.vars = &m_window.env().vars;
-        c.mainSession = m_window.session();
-        c.clock = &m_window.env().clock;
-        return c;
-    }
+    UiContext dialogContext() const { return dialogContextOf(m_window); }
     spr_per &m_window;
 };
 
@@ -169,6 +175,23 @@ void spr_per::DelPer()
 void spr_per::NewCopy()
 {
     ErrorBoundary::run(eventName("NewCopy"), [this] { finish(m_commands->NewCopy()); });
+}
+
+bool spr_per::Save()
+{
+    if (!loaded() || isDestroyed())
+        return false;
+    ErrorBoundary::run(eventName("Save"), [this] {
+        ListServices services{reports(), fimLinkOf(env())};
+        ListsPayment payment(*m_window, services);
+        payment.dialog = [this](PaymentDialogModel &model) {
+            return opl_addedit::edit(dialogContextOf(*this), this, model);
+        };
+        payment.Save();
+    });
+    // Whatever the payment wrote or left, the window shows it with the lists grid in front.
+    finish({ListOutcome::Done, ListOutcome::Lists});
+    return true;
 }
 
 void spr_per::PReport()

@@ -38,6 +38,8 @@ public:
     void NewCopy() override;
     void PReport() override;
     void Imprt() override;
+    // "Оплатить": the marked lists paid as one batch through the payment dialog.
+    bool Save() override;
 
     void AddPer();
     void EditPer(int lMode = 0);
