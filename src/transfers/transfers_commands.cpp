@@ -23,6 +23,8 @@
 #include "transfers/import_check.h"
 #include "transfers/keyed_rows.h"
 #include "transfers/lookup_rows.h"
+#include "transfers/payment/lists_payment.h"
+#include "transfers/payment/payment_dialog.h"
 #include "transfers/recount.h"
 #include "transfers/reference_cache.h"
 #include "transfers/transfer_context.h"
@@ -562,6 +564,9 @@ void controlDigit(CommandContext &c)
                     .number(QStringLiteral("newperev"), GetVar(params, Counter::Transfers).number()));
 }
 
+// What a confirmation moved, the lists it kept, and the receipt it made.
+void writeConfirmation(CommandContext &c, const LifeCycleResult &result, WorkArea &lists);
+
 void confirmCommand(CommandContext &c)
 {
     c.requireUser();
@@ -612,6 +617,12 @@ void confirmCommand(CommandContext &c)
     PdfReportOutput reports(engine, receiptPdf);
     ListServices services{reports, fimLinkOf(env)};
     const LifeCycleResult result = save_v20(env, services, LifeCycle::Confirm, batch);
+    writeConfirmation(c, result, lists);
+}
+
+void writeConfirmation(CommandContext &c, const LifeCycleResult &result, WorkArea &lists)
+{
+    const int key = lists.fieldIndex(V20::Key);
     for (const MovedList &list : result.lists) {
         c.out.write(JsonLine()
                         .number(QStringLiteral("list"), list.from)
@@ -1231,6 +1242,98 @@ void copyConfirmedTransfer(CommandContext &c)
     }
 }
 
+// "Оплатить" with the lists named marked (all when none): the recount, the payment dialog with what
+// the command line types into it, then OK (or Cancel), and what the payment wrote.
+void pay(CommandContext &c)
+{
+    WindowCommand w(c);
+    const bool cancel = c.args.flag(QStringLiteral("cancel"));
+    const QStringList typings = c.args.options(QStringLiteral("type"));
+    QList<double> wanted;
+    for (const QString &word : c.args.positional())
+        wanted << double(CommandArgs::key(word, QStringLiteral("LIST")));
+    w.open();
+    WorkArea &lists = w.window.lists();
+    const int flag = lists.fieldIndex(V20::Marked);
+    QList<qint64> marked;
+    for (const double key : wanted)
+        marked << shownListRecno(lists, key);
+    if (wanted.isEmpty()) {
+        for (const qint64 recno : lists.visibleRecnos())
+            marked << recno;
+    }
+    for (const qint64 recno : marked)
+        lists.source().setValue(recno, flag, Value(1));
+    w.window.GetSelSpis();
+    if (!w.window.state().payable) {
+        c.out.write(JsonLine().boolean(QStringLiteral("enabled"), false));
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("\"Оплатить\" is disabled"));
+    }
+
+    ListServices services{w.reports, fimLinkOf(w.env)};
+    ListsPayment payment(w.window, services);
+    payment.recounted = [&c](double result) { c.out.write(JsonLine().money(QStringLiteral("recount"), result)); };
+    QString stopped;
+    payment.dialog = [&](PaymentDialogModel &dialog) {
+        typeIntoDialog(dialog, typings);
+        for (int n = 1; n <= 4; ++n)
+            c.out.write(JsonLine()
+                            .number(QStringLiteral("order"), qint64(n))
+                            .boolean(QStringLiteral("complete"), dialog.complete(n))
+                            .boolean(QStringLiteral("confirmed"), dialog.confirmed(n)));
+        const bool enabled = dialog.okEnabled();
+        c.out.write(JsonLine().boolean(QStringLiteral("ok_enabled"), enabled));
+        if (cancel)
+            return false;
+        if (!enabled) {
+            stopped = QStringLiteral("OK is disabled");
+            return false;
+        }
+        const DialogVerdict verdict = dialog.ok();
+        if (!verdict.accepted) {
+            c.out.write(JsonLine()
+                            .text(QStringLiteral("refused"), verdict.message)
+                            .text(QStringLiteral("focus"), verdict.focus));
+            stopped = verdict.message;
+        }
+        return verdict.accepted;
+    };
+    const PaymentOutcome outcome = payment.Save();
+
+    switch (outcome.end) {
+    case PaymentOutcome::NotPayable: cannotRun(QStringLiteral("nothing to pay"));
+    case PaymentOutcome::RecountRefused:
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("the recount refused"));
+    case PaymentOutcome::RecountDifference:
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("the recount found a difference"));
+    case PaymentOutcome::NoCurrency: throw CommandFailure(CommandExit::Refused, QStringLiteral("no total to pay"));
+    case PaymentOutcome::TooManyCurrencies:
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("more than two currencies"));
+    case PaymentOutcome::Cancelled:
+        if (stopped.isEmpty())
+            return;
+        throw CommandFailure(CommandExit::Refused, stopped);
+    case PaymentOutcome::OrderRefused:
+    case PaymentOutcome::Paid: break;
+    }
+    c.out.write(JsonLine().number(V22::Key, outcome.batch));
+    {
+        LookupTable orders(w.env.access(), TransferTable::PaymentOrders);
+        for (const qint64 recno : outcome.orders) {
+            const Record row = orders.read(recno);
+            JsonLine line;
+            for (const QString &name : {V23::Date, V23::Number, V23::Currency, V23::Amount, V23::Account}) {
+                const int i = orders.field(name);
+                line.field(name, row.at(i), orders.source().schema().at(i));
+            }
+            c.out.write(line);
+        }
+    }
+    if (outcome.end == PaymentOutcome::OrderRefused)
+        throw CommandFailure(CommandExit::Refused, QStringLiteral("a payment order was refused"));
+    writeConfirmation(c, outcome.confirmation, lists);
+}
+
 } // namespace
 
 void registerTransfersCommands(CommandRegistry &registry)
@@ -1275,6 +1378,7 @@ void registerTransfersCommands(CommandRegistry &registry)
     registry.add(QStringLiteral("list-category"), QStringLiteral("LIST --type SelKat=N"),
                  [](CommandContext &c) { wholeListCommand(c, 3); });
     registry.add(QStringLiteral("recover"), QString(), recoverCommand);
+    registry.add(QStringLiteral("pay"), QStringLiteral("[LIST ...] [--type CONTROL=TEXT ...] [--cancel]"), pay);
 }
 
 } // namespace remit
