@@ -102,13 +102,11 @@ private:
     qint64 PostSignOffset();
     // Where the member's data begin, from its local header; -1 when there is no sound header.
     qint64 dataOffset(const PackElementInfo &entry);
-    // Entry `number` written in full beside its place under `targetFolder`, added to `staged`;
-    // false (the error shown or kept) when it cannot be.
-    bool stageFile(int number, const QString &targetFolder, std::vector<std::unique_ptr<NoFollowFile>> &staged);
+    // Entry `number` written in full beside its place under `targetFolder`, to be committed;
+    // null (the error shown or kept) when it cannot be.
+    std::unique_ptr<NoFollowFile> stageFile(int number, const QString &targetFolder);
     std::unique_ptr<NoFollowFile> stageMember(const PackElementInfo &entry, const QString &root,
                                               const QString &relative);
-    // Puts the staged files in place, all started to the disk first; false when one fails.
-    bool placeAll(std::vector<std::unique_ptr<NoFollowFile>> &staged);
     // What must hold before the first member is written: members that share no byte of the
     // archive, room for what the records declare, and no link on the way to any target.
     bool readyToExtract(const QString &target);

@@ -13,6 +13,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 namespace remit {
 
 using namespace zipbytes;
@@ -24,6 +32,121 @@ QString withSlash(const QString &folder)
     QString f = folder.isEmpty() ? QDir::currentPath() : folder;
     return f.endsWith(u'/') ? f : f + u'/';
 }
+
+// Puts members in place while the next ones are written: each file handed over whole is synced
+// and then named by one of a few helper threads. A sync waits for a journal commit and a cache
+// flush of the disk, and syncs that wait at the same time share them, where one after another
+// each waited for its own; replacing an older file frees its blocks, which waits on the disk too.
+// Which file is named first does not matter, as every name that appears holds a whole member. The
+// files and bytes waiting are bounded, so open files and unwritten data stay few.
+class Placer {
+public:
+    ~Placer() { finish(); }
+
+    // Hands a whole file over; waits while too much waits for the disk. False once a file handed
+    // over earlier could not be placed.
+    bool add(std::unique_ptr<NoFollowFile> file, qint64 bytes)
+    {
+        file->startSync();
+        std::unique_lock lock(m_mutex);
+        // A later member of the same name replaces the earlier one, as it would extracted one by
+        // one: one not yet taken up is dropped, one being placed is waited for.
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (sameName(*it->file, *file)) {
+                m_waitingBytes -= it->bytes;
+                it = m_queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_room.wait(lock, [&] {
+            const bool busy = std::any_of(m_placing.begin(), m_placing.end(),
+                                          [&](const NoFollowFile *f) { return sameName(*f, *file); });
+            return !busy && m_queue.size() + m_placing.size() < MaxFiles && m_waitingBytes < MaxBytes;
+        });
+        m_queue.push_back({std::move(file), bytes});
+        m_waitingBytes += bytes;
+        if (m_threads.size() < MaxThreads && m_threads.size() < m_queue.size() + m_placing.size()) {
+            try {
+                m_threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: with none at all, this one places the file itself.
+                if (m_threads.empty())
+                    placeNext(lock);
+            }
+        }
+        m_work.notify_one();
+        return m_failures.isEmpty();
+    }
+
+    // Waits until every file handed over is placed or has failed; the reasons of the failures.
+    QStringList finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finishing = true;
+        }
+        m_work.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
+        m_finishing = false;
+        return std::exchange(m_failures, {});
+    }
+
+private:
+    static constexpr size_t MaxThreads = 8;
+    static constexpr size_t MaxFiles = 64;
+    static constexpr qint64 MaxBytes = qint64(64) << 20;
+
+    struct Waiting {
+        std::unique_ptr<NoFollowFile> file;
+        qint64 bytes;
+    };
+
+    static bool sameName(const NoFollowFile &a, const NoFollowFile &b)
+    {
+        return a.root() == b.root() && a.relative() == b.relative();
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [&] { return !m_queue.empty() || m_finishing; });
+            if (m_queue.empty())
+                return;
+            placeNext(lock);
+        }
+    }
+
+    // Places the first file waiting, the lock released meanwhile.
+    void placeNext(std::unique_lock<std::mutex> &lock)
+    {
+        Waiting item = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_placing.push_back(item.file.get());
+        lock.unlock();
+        const bool placed = item.file->commit();
+        lock.lock();
+        m_placing.erase(std::find(m_placing.begin(), m_placing.end(), item.file.get()));
+        m_waitingBytes -= item.bytes;
+        if (!placed)
+            m_failures << item.file->errorString();
+        item.file.reset();
+        m_room.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work; // a file to place, or the end
+    std::condition_variable m_room; // a file placed
+    std::deque<Waiting> m_queue;
+    std::vector<const NoFollowFile *> m_placing;
+    qint64 m_waitingBytes = 0;
+    bool m_finishing = false;
+    QStringList m_failures;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -66,12 +189,7 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
     const QString caption = QStringLiteral("Извлечение данных ... ");
     std::unique_ptr<Progress> progress =
         m_prompter ? m_prompter->progress(caption, qMax<qint64>(aoPathes.nTotalUnCompSize, 1), true) : nullptr;
-    // Members are written in full, then put in place a batch at a time, so a batch of small tables
-    // waits for the disk once; a batch is bounded so its open files and unwritten data stay few.
-    constexpr size_t BatchFiles = 64;
-    constexpr qint64 BatchBytes = qint64(64) << 20;
-    std::vector<std::unique_ptr<NoFollowFile>> staged;
-    qint64 stagedBytes = 0;
+    Placer placer;
     qint64 done = 0;
     bool ok = true;
     for (int i = 1; ok && i <= aoPathes.nListALen(); ++i) {
@@ -86,19 +204,15 @@ bool Zipper::ExtractFiles(const QString &archive, const QString &targetFolder)
             progress->setValue(done);
             progress->setText(caption + e.PackElementName);
         }
-        ok = stageFile(i, target, staged);
-        stagedBytes += e.UncompSize;
-        if (ok && (staged.size() >= BatchFiles || stagedBytes >= BatchBytes)) {
-            ok = placeAll(staged);
-            stagedBytes = 0;
-        }
+        std::unique_ptr<NoFollowFile> file = stageFile(i, target);
+        ok = file && placer.add(std::move(file), e.UncompSize);
         done += e.UncompSize;
         if (progress)
             progress->setValue(done);
     }
     // What was extracted whole before a failure or a cancel stays, as it would one by one.
-    if (!placeAll(staged))
-        ok = false;
+    for (const QString &reason : placer.finish())
+        ok = fail(reason);
     CloseZip();
     return ok;
 }
@@ -109,54 +223,37 @@ bool Zipper::ExtractFile(const QString &fileName, int number, const QString &tar
         number = aoPathes.FileExist(fileName);
     if (number < 1 || number > aoPathes.nListALen())
         return fail(QStringLiteral("%1 holds no member %2").arg(cArcFileName, fileName));
-    std::vector<std::unique_ptr<NoFollowFile>> staged;
-    return stageFile(number, targetFolder, staged) && placeAll(staged);
+    std::unique_ptr<NoFollowFile> file = stageFile(number, targetFolder);
+    if (!file)
+        return false;
+    Placer placer;
+    bool ok = placer.add(std::move(file), 0);
+    for (const QString &reason : placer.finish())
+        ok = fail(reason);
+    return ok;
 }
 
-bool Zipper::stageFile(int number, const QString &targetFolder, std::vector<std::unique_ptr<NoFollowFile>> &staged)
+std::unique_ptr<NoFollowFile> Zipper::stageFile(int number, const QString &targetFolder)
 {
     if (!QFileInfo(cArcFileName).isFile()) {
         showError(QStringLiteral("Указанный архив (%1) не найден!").arg(QDir::toNativeSeparators(cArcFileName)));
-        return false;
+        return nullptr;
     }
     if (!isOpen() && !OpenZip())
-        return false;
+        return nullptr;
     const PackElementInfo &entry = aoPathes.PackListInfo(number);
     const QString path = safeTarget(entry, withSlash(targetFolder));
     if (path.isEmpty()) {
         showError(
             QStringLiteral("Недопустимое имя файла в архиве: %1").arg(entry.PackElementPath + KindOfFileName(entry)));
-        return false;
+        return nullptr;
     }
     const QString root = QDir::cleanPath(QDir(withSlash(targetFolder)).absolutePath());
-    if (!QDir().mkpath(root))
-        return fail(QStringLiteral("cannot create %1").arg(root));
-    const QString relative = path.mid(root.size() + 1);
-    std::unique_ptr<NoFollowFile> file = stageMember(entry, root, relative);
-    if (!file)
-        return false;
-    // A later member of the same name replaces the earlier one, as it would extracted one by one.
-    for (auto &other : staged) {
-        if (other && other->root() == root && other->relative() == relative)
-            other.reset();
+    if (!QDir().mkpath(root)) {
+        fail(QStringLiteral("cannot create %1").arg(root));
+        return nullptr;
     }
-    staged.push_back(std::move(file));
-    return true;
-}
-
-bool Zipper::placeAll(std::vector<std::unique_ptr<NoFollowFile>> &staged)
-{
-    for (auto &file : staged) {
-        if (file)
-            file->startSync();
-    }
-    bool ok = true;
-    for (auto &file : staged) {
-        if (file && !file->commit())
-            ok = fail(file->errorString());
-    }
-    staged.clear();
-    return ok;
+    return stageMember(entry, root, path.mid(root.size() + 1));
 }
 
 std::unique_ptr<NoFollowFile> Zipper::stageMember(const PackElementInfo &entry, const QString &root,
@@ -175,7 +272,7 @@ std::unique_ptr<NoFollowFile> Zipper::stageMember(const PackElementInfo &entry, 
         return nullptr;
     }
     // Written beside the target and put in place only once CRC and size agree with the record
-    // (placeAll): a damaged member leaves no partial file behind. No link below the target folder
+    // (Placer): a damaged member leaves no partial file behind. No link below the target folder
     // is followed on the way.
     auto out = std::make_unique<NoFollowFile>(root, relative);
     if (!out->open()) {

@@ -29,7 +29,7 @@ public:
     // and then all started before any is committed wait for the disk once, not once each.
     void startSync();
     // Puts the written content in place of the name, on the disk first; false (and nothing
-    // replaced) on failure.
+    // replaced) on failure. It may run on another thread than the writing did, once that is over.
     bool commit();
     // Drops what was written.
     void cancelWriting();

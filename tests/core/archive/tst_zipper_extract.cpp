@@ -136,6 +136,7 @@ private slots:
     void damagedMemberLeavesNothing();
     void cancelKeepsWhatWasExtracted();
     void killedExtractionLeavesWholeFilesOnly();
+    void laterMemberOfTheSameNameWins();
     void openingFindsTheEndRecord();
     void excludeAndUpdate();
     void overlappingMembersAreRefused_data();
@@ -292,6 +293,29 @@ void TstZipperExtract::killedExtractionLeavesWholeFilesOnly()
             QVERIFY2(readAll(out + u'/' + name) == readAll(dir.filePath("base/") + name), qPrintable(name));
     }
     qInfo("%d of 6 extractions were cut short", cut);
+}
+
+void TstZipperExtract::laterMemberOfTheSameNameWins()
+{
+    // Members are put in place while the next ones are written, several at once; a name given
+    // again right away must still end with the later member, whatever was in flight.
+    QTemporaryDir dir;
+    const Run r = python(R"(
+import sys, warnings, zipfile
+warnings.simplefilter('ignore')
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for n in range(40):
+        z.writestr('t%02d.txt' % n, ('early %d ' % n) * (20000 + 997 * n))
+        z.writestr('t%02d.txt' % n, 'late %d' % n)
+)",
+                         {dir.filePath("dup.zip")});
+    QVERIFY2(r.code == 0, r.err);
+    Zipper zipper(dir.filePath("dup.zip"));
+    QVERIFY2(zipper.ExtractFiles(QString(), dir.filePath("out")), qPrintable(zipper.errorString()));
+    QCOMPARE(filesUnder(dir.filePath("out")).size(), 40);
+    for (int n = 0; n < 40; ++n)
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("out/t%1.txt").arg(n, 2, 10, QLatin1Char('0')))),
+                 QByteArray("late ") + QByteArray::number(n));
 }
 
 void TstZipperExtract::openingFindsTheEndRecord()
