@@ -61,63 +61,23 @@ MovedList annulFromPlan(ListTables &tables, ListOperation &op, const ListPlan &p
     moved.from = plan.source;
     moved.number = plan.number;
     if (!newList) {
-        const Record row = workingListOf(confirmedList, ws, plan.number);
-        auto *file = dynamic_cast<Table *>(&working);
-        newList = file ? file->appendDeleted(row) : working.append(row);
-        if (!file)
-            working.setDeleted(newList, true);
-        moved.to = file ? file->appendedRow().at(field(ws, V20::Key)).number()
-                        : working.value(newList, field(ws, V20::Key)).number();
-        op.listRow(plan.index, moved.to);
-        op.step();
+        newList = appendWorkingList(working, workingListOf(confirmedList, ws, plan.number), op, plan, moved);
     } else {
         moved.to = working.value(newList, field(ws, V20::Key)).number();
     }
 
     RecordSource &transfers = tables.transfers().source();
-    RecordSource &workingTransfers = tables.workingTransfers().source();
-    RecordSource &workingAmounts = tables.workingAmounts().source();
-    const Schema &ts = workingTransfers.schema(), &as = workingAmounts.schema();
-    const int key = field(ts, V21::Key), list = field(ts, V21::List), number = field(ts, V21::Number),
-              state = field(ts, V21::State), confirmedState = field(transfers.schema(), V21::State),
-              confirmedKey = field(transfers.schema(), V21::Key);
+    const Schema &ts = tables.workingTransfers().source().schema();
+    const int list = field(ts, V21::List), number = field(ts, V21::Number), state = field(ts, V21::State),
+              confirmedState = field(transfers.schema(), V21::State);
     ListHold hold(tables, ListHold::WorkingTransfers | ListHold::WorkingAmounts | ListHold::Transfers);
-    std::vector<double> keys;
-    const size_t present = fresh ? 0 : rowsWithKey(workingTransfers, V21::List, moved.to).size();
-    for (size_t i = present; i < plan.transfers.size(); ++i) {
-        const PlannedTransfer &t = plan.transfers[i];
-        const Record confirmed = transfers.read(t.recno);
-        if (confirmed.at(confirmedKey).number() != t.key)
-            throw XbaseError(
-                XbaseError::TableCorrupt,
-                QStringLiteral("Confirmed transfer %1 is not at record %2.").arg(wholeNumber(t.key)).arg(t.recno));
+    copyBackTransfers(tables, hold, op, plan, moved, fresh, [&](const Record &confirmed, const PlannedTransfer &t) {
         Record row = copyByPosition(confirmed, ts, CopyPositions::annulTransfer());
         row[list] = Value(moved.to, 0);
         row[number] = Value(t.number, 0);
         row[state] = Value(TransferState::Ready);
-        keys.push_back(appendNumbered(workingTransfers, row, key));
-        op.step();
-    }
-    hold.finish(ListHold::WorkingTransfers);
-    if (present > 0 || keys.size() != plan.transfers.size()) {
-        keys.clear();
-        for (const qint64 r : rowsWithKey(workingTransfers, V21::List, moved.to))
-            keys.push_back(workingTransfers.value(r, key).number());
-    }
-    if (keys.size() != plan.transfers.size())
-        throw XbaseError(XbaseError::TableCorrupt,
-                         QStringLiteral("Working list %1 holds %2 of its %3 transfers.")
-                             .arg(wholeNumber(moved.to))
-                             .arg(keys.size())
-                             .arg(plan.transfers.size()));
-    for (size_t i = 0; i < plan.transfers.size(); ++i) {
-        const std::vector<AmountLine> &lines = plan.transfers[i].amounts;
-        const size_t there = fresh ? 0 : rowsWithKey(workingAmounts, V25::Transfer, keys[i]).size();
-        for (size_t a = there; a < lines.size(); ++a)
-            workingAmounts.append(amountRowOf(as, lines[a], keys[i]));
-        op.step();
-        moved.transfers.push_back({plan.transfers[i].key, keys[i], plan.transfers[i].number});
-    }
+        return row;
+    });
     hold.finish(ListHold::WorkingAmounts);
     for (const PlannedTransfer &t : plan.transfers) {
         if (transfers.value(t.recno, confirmedState).number() != Annulled)

@@ -88,64 +88,24 @@ MovedList copyFromPlan(ListTables &tables, ListOperation &op, const ListPlan &pl
         list[field(ws, V20::Created)] = Value(plan.created);
         list[field(ws, V20::Stamp)] = Value(0);
         list[field(ws, V20::State)] = Value(0);
-        auto *file = dynamic_cast<Table *>(&working);
-        newList = file ? file->appendDeleted(list) : working.append(list);
-        if (!file)
-            working.setDeleted(newList, true);
-        moved.to = file ? file->appendedRow().at(field(ws, V20::Key)).number()
-                        : working.value(newList, field(ws, V20::Key)).number();
-        op.listRow(plan.index, moved.to);
-        op.step();
+        newList = appendWorkingList(working, list, op, plan, moved);
     } else {
         moved.to = working.value(newList, field(ws, V20::Key)).number();
     }
 
-    RecordSource &transfers = tables.transfers().source();
-    RecordSource &workingTransfers = tables.workingTransfers().source();
-    RecordSource &workingAmounts = tables.workingAmounts().source();
-    const Schema &ts = workingTransfers.schema(), &as = workingAmounts.schema();
-    const int tKey = field(ts, V21::Key), tList = field(ts, V21::List), tEntered = field(ts, V21::Entered),
-              tNumber = field(ts, V21::Number), tDoc = field(ts, V21::DocState), tState = field(ts, V21::State);
-    const int confirmedKey = field(transfers.schema(), V21::Key);
+    const Schema &ts = tables.workingTransfers().source().schema();
+    const int tList = field(ts, V21::List), tEntered = field(ts, V21::Entered), tNumber = field(ts, V21::Number),
+              tDoc = field(ts, V21::DocState), tState = field(ts, V21::State);
     ListHold hold(tables, ListHold::WorkingTransfers | ListHold::WorkingAmounts);
-    std::vector<double> keys;
-    const size_t present = fresh ? 0 : rowsWithKey(workingTransfers, V21::List, moved.to).size();
-    for (size_t i = present; i < plan.transfers.size(); ++i) {
-        const PlannedTransfer &t = plan.transfers[i];
-        const Record source = transfers.read(t.recno);
-        if (source.at(confirmedKey).number() != t.key)
-            throw XbaseError(
-                XbaseError::TableCorrupt,
-                QStringLiteral("Confirmed transfer %1 is not at record %2.").arg(wholeNumber(t.key)).arg(t.recno));
+    copyBackTransfers(tables, hold, op, plan, moved, fresh, [&](const Record &source, const PlannedTransfer &t) {
         Record row = copyByPosition(source, ts, CopyPositions::copyConfirmedTransfer());
         row[tList] = Value(moved.to, 0);
         row[tEntered] = Value(plan.created);
         row[tNumber] = Value(t.number, 0);
         row[tDoc] = Value(0);
         row[tState] = Value(TransferState::Incomplete);
-        keys.push_back(appendNumbered(workingTransfers, row, tKey));
-        op.step();
-    }
-    hold.finish(ListHold::WorkingTransfers);
-    if (present > 0 || keys.size() != plan.transfers.size()) {
-        keys.clear();
-        for (const qint64 r : rowsWithKey(workingTransfers, V21::List, moved.to))
-            keys.push_back(workingTransfers.value(r, tKey).number());
-    }
-    if (keys.size() != plan.transfers.size())
-        throw XbaseError(XbaseError::TableCorrupt,
-                         QStringLiteral("Working list %1 holds %2 of its %3 transfers.")
-                             .arg(wholeNumber(moved.to))
-                             .arg(keys.size())
-                             .arg(plan.transfers.size()));
-    for (size_t i = 0; i < plan.transfers.size(); ++i) {
-        const std::vector<AmountLine> &lines = plan.transfers[i].amounts;
-        const size_t there = fresh ? 0 : rowsWithKey(workingAmounts, V25::Transfer, keys[i]).size();
-        for (size_t a = there; a < lines.size(); ++a)
-            workingAmounts.append(amountRowOf(as, lines[a], keys[i]));
-        op.step();
-        moved.transfers.push_back({plan.transfers[i].key, keys[i], plan.transfers[i].number});
-    }
+        return row;
+    });
     hold.finish();
     working.setDeleted(newList, false);
     op.step();
@@ -353,6 +313,62 @@ bool check_s20(TransferEnv &env)
             return true;
     }
     return false;
+}
+
+qint64 appendWorkingList(RecordSource &working, const Record &row, ListOperation &op, const ListPlan &plan,
+                         MovedList &moved)
+{
+    const int key = field(working.schema(), V20::Key);
+    auto *file = dynamic_cast<Table *>(&working);
+    const qint64 recno = file ? file->appendDeleted(row) : working.append(row);
+    if (!file)
+        working.setDeleted(recno, true);
+    moved.to = file ? file->appendedRow().at(key).number() : working.value(recno, key).number();
+    op.listRow(plan.index, moved.to);
+    op.step();
+    return recno;
+}
+
+void copyBackTransfers(ListTables &tables, ListHold &hold, ListOperation &op, const ListPlan &plan, MovedList &moved,
+                       bool fresh, const std::function<Record(const Record &confirmed, const PlannedTransfer &)> &rowOf)
+{
+    RecordSource &transfers = tables.transfers().source();
+    RecordSource &workingTransfers = tables.workingTransfers().source();
+    RecordSource &workingAmounts = tables.workingAmounts().source();
+    const Schema &as = workingAmounts.schema();
+    const int key = field(workingTransfers.schema(), V21::Key), confirmedKey = field(transfers.schema(), V21::Key);
+    std::vector<double> keys;
+    const size_t present = fresh ? 0 : rowsWithKey(workingTransfers, V21::List, moved.to).size();
+    for (size_t i = present; i < plan.transfers.size(); ++i) {
+        const PlannedTransfer &t = plan.transfers[i];
+        const Record confirmed = transfers.read(t.recno);
+        if (confirmed.at(confirmedKey).number() != t.key)
+            throw XbaseError(
+                XbaseError::TableCorrupt,
+                QStringLiteral("Confirmed transfer %1 is not at record %2.").arg(wholeNumber(t.key)).arg(t.recno));
+        keys.push_back(appendNumbered(workingTransfers, rowOf(confirmed, t), key));
+        op.step();
+    }
+    hold.finish(ListHold::WorkingTransfers);
+    if (present > 0 || keys.size() != plan.transfers.size()) {
+        keys.clear();
+        for (const qint64 r : rowsWithKey(workingTransfers, V21::List, moved.to))
+            keys.push_back(workingTransfers.value(r, key).number());
+    }
+    if (keys.size() != plan.transfers.size())
+        throw XbaseError(XbaseError::TableCorrupt,
+                         QStringLiteral("Working list %1 holds %2 of its %3 transfers.")
+                             .arg(wholeNumber(moved.to))
+                             .arg(keys.size())
+                             .arg(plan.transfers.size()));
+    for (size_t i = 0; i < plan.transfers.size(); ++i) {
+        const std::vector<AmountLine> &lines = plan.transfers[i].amounts;
+        const size_t there = fresh ? 0 : rowsWithKey(workingAmounts, V25::Transfer, keys[i]).size();
+        for (size_t a = there; a < lines.size(); ++a)
+            workingAmounts.append(amountRowOf(as, lines[a], keys[i]));
+        op.step();
+        moved.transfers.push_back({plan.transfers[i].key, keys[i], plan.transfers[i].number});
+    }
 }
 
 } // namespace remit

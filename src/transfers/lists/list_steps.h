@@ -3,11 +3,16 @@
 // The operations of save_v20 and copy_v20, one file each, and the steps the recovery takes again;
 // not for other code.
 
+#include "platform/xbase/record_source.h"
+#include "transfers/lists/list_journal.h"
 #include "transfers/lists/list_life_cycle.h"
 #include "transfers/lists/list_recovery.h"
 
+#include <functional>
+
 namespace remit {
 
+class ListHold;
 class ListOperation;
 class ListTables;
 
@@ -29,5 +34,19 @@ RecoveredList redoCopy(ListOperation &operation, int list);
 // only with `evenEmpty` (a confirmation makes its receipt whatever it moved).
 std::optional<Receipt> operationReceipt(ListOperation &operation, ListTables &tables, int mode,
                                         const std::vector<bool> &moved, bool evenEmpty);
+
+// The new working list of an annulment or a copy: `row` appended under the deletion mark (lifted
+// when the list is done) and its key named in the journal, one step. Returns the record; its key
+// goes to `moved.to`.
+qint64 appendWorkingList(RecordSource &working, const Record &row, ListOperation &op, const ListPlan &plan,
+                         MovedList &moved);
+
+// The transfers of a list brought back from the confirmed tables into working list `moved.to`:
+// each planned transfer not there yet made by `rowOf` from its confirmed row and appended, then
+// the amount rows each lacks, one step per row. Taken up by the recovery (`fresh` false), what the
+// rows show done is not done again. The working transfers' hold ends here, the amounts' stays.
+void copyBackTransfers(ListTables &tables, ListHold &hold, ListOperation &op, const ListPlan &plan, MovedList &moved,
+                       bool fresh,
+                       const std::function<Record(const Record &confirmed, const PlannedTransfer &)> &rowOf);
 
 } // namespace remit
