@@ -229,6 +229,22 @@ qint64 shownListRecno(WorkArea &lists, double key)
     cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(key)));
 }
 
+// Marks the lists named (every list shown when none), as the operator marks them before a command
+// on the marked lists; a list the window does not show stops the command before any is marked.
+void markShownLists(WorkArea &lists, const QList<double> &wanted)
+{
+    QList<qint64> marked;
+    for (const double key : wanted)
+        marked << shownListRecno(lists, key);
+    if (wanted.isEmpty()) {
+        for (const qint64 recno : lists.visibleRecnos())
+            marked << recno;
+    }
+    const int flag = lists.fieldIndex(V20::Marked);
+    for (const qint64 recno : marked)
+        lists.source().setValue(recno, flag, Value(1));
+}
+
 // The rows of a totals cursor, a line each with the fields named as the window's grids name them.
 void writeTotals(CommandContext &c, DataSession &session, const QString &alias)
 {
@@ -278,26 +294,10 @@ void recountCommand(CommandContext &c)
     GetListSpis(run.env);
     sortListsByNumber(run.env);
     WorkArea &lists = run.env.session.area(QStringLiteral("ListSpis"));
-    const int key = lists.fieldIndex(V20::Key), flag = lists.fieldIndex(V20::Marked);
     // Every list named must be one the window shows, before anything is recounted.
-    QList<qint64> marked;
-    for (const double k : wanted) {
-        qint64 found = 0;
-        for (const qint64 recno : lists.visibleRecnos()) {
-            if (lists.source().value(recno, key).number() == k)
-                found = recno;
-        }
-        if (found == 0)
-            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(k)));
-        marked << found;
-    }
-    if (wanted.isEmpty()) {
-        for (const qint64 recno : lists.visibleRecnos())
-            marked << recno;
-    }
-    for (const qint64 recno : marked)
-        lists.source().setValue(recno, flag, Value(1));
+    markShownLists(lists, wanted);
     lists.goTop();
+    const int flag = lists.fieldIndex(V20::Marked);
 
     bool stopped = false;
     const double result = recount_tarif(run.env, 0, &stopped);
@@ -593,24 +593,7 @@ void confirmCommand(CommandContext &c)
     GetListSpis(env);
     sortListsByNumber(env);
     WorkArea &lists = env.session.area(QStringLiteral("ListSpis"));
-    const int key = lists.fieldIndex(V20::Key), flag = lists.fieldIndex(V20::Marked);
-    QList<qint64> marked;
-    for (const double k : wanted) {
-        qint64 found = 0;
-        for (const qint64 recno : lists.visibleRecnos()) {
-            if (lists.source().value(recno, key).number() == k)
-                found = recno;
-        }
-        if (found == 0)
-            cannotRun(QStringLiteral("list %1 is not among the user's working lists").arg(wholeNumber(k)));
-        marked << found;
-    }
-    if (wanted.isEmpty()) {
-        for (const qint64 recno : lists.visibleRecnos())
-            marked << recno;
-    }
-    for (const qint64 recno : marked)
-        lists.source().setValue(recno, flag, Value(1));
+    markShownLists(lists, wanted);
     lists.goTop();
 
     const ReportEngine engine(c.programDir);
@@ -1254,16 +1237,7 @@ void pay(CommandContext &c)
         wanted << double(CommandArgs::key(word, QStringLiteral("LIST")));
     w.open();
     WorkArea &lists = w.window.lists();
-    const int flag = lists.fieldIndex(V20::Marked);
-    QList<qint64> marked;
-    for (const double key : wanted)
-        marked << shownListRecno(lists, key);
-    if (wanted.isEmpty()) {
-        for (const qint64 recno : lists.visibleRecnos())
-            marked << recno;
-    }
-    for (const qint64 recno : marked)
-        lists.source().setValue(recno, flag, Value(1));
+    markShownLists(lists, wanted);
     w.window.GetSelSpis();
     if (!w.window.state().payable) {
         c.out.write(JsonLine().boolean(QStringLiteral("enabled"), false));
