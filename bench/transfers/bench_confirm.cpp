@@ -34,6 +34,8 @@
 #include "transfers/transfer_fields.h"
 #include "transfers/working_lists.h"
 
+#include "bench_lists.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,186 +48,9 @@
 #include <optional>
 
 using namespace remit;
+using namespace remit::bench;
 
 namespace {
-
-class SilentPrompter final : public Prompter {
-public:
-    MsgResult message(const MessageSpec &) override
-    {
-        ++shown;
-        return MsgResult::Ok;
-    }
-    void waitNotice(const QString &) override {}
-    void showNotice(const QString &) override {}
-    void clearNotice() override {}
-    std::unique_ptr<Progress> progress(const QString &, qint64, bool) override { return nullptr; }
-    int shown = 0;
-};
-
-// The preview a cashier would look at: not part of the figure.
-class NoPreview final : public ReportOutput {
-public:
-    int countPages(ReportJob &) override { return 0; }
-    void preview(ReportJob &, const PreviewOptions &) override { ++previews; }
-    void print(ReportJob &, const PrintRange &) override {}
-    void setCurrentPrinter(const QString &) override {}
-    int previews = 0;
-};
-
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Taken {
-    double wall = 0, cpu = 0;
-};
-
-class Stopwatch {
-public:
-    Stopwatch() : m_cpu(cpuSeconds()) { m_timer.start(); }
-    Taken taken() const { return {seconds(m_timer), cpuSeconds() - m_cpu}; }
-
-private:
-    QElapsedTimer m_timer;
-    double m_cpu;
-};
-
-void line(const char *what, Taken taken, qint64 count, const char *unit, const QString &note = {})
-{
-    std::printf("%-52s %8.3f s %8.3f s cpu %9.2f us/%-9s %s\n", what, taken.wall, taken.cpu,
-                taken.wall * 1e6 / double(count), unit, qPrintable(note));
-}
-
-class Installation {
-public:
-    Installation()
-        : paths(dir.path()), clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0))),
-          session(SessionSettings::window(), tableOpener(paths, keyBinderWith(&functions))),
-          oapp(dir.path(), services()), env{session,  vars,  &functions, oapp,
-                                            prompter, clock, paths,      QStringLiteral("Подготовка переводов"),
-                                            nullptr}
-    {
-        for (const char *folder : {"BASE", "TEMP", "DATA", "REPORTS"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
-        SetDSession(session);
-        ProgramGlobals::initial(dir.path(), clock.today()).publish(vars);
-        registerHelperProcedures(functions, {&prompter, {}});
-        oapp.User_ID = 1;
-        oapp.User_Kod = 7;
-        oapp.User_Name = QStringLiteral("Кассир");
-        oapp.ClientMode = -1;
-        oapp.OrderNumberMin = 1;
-        oapp.OrderNumberMax = 9999999;
-        vars.setPublic(QStringLiteral("mkontrlraz"), Value(QStringLiteral("3")));
-        QFile config(dir.filePath(QStringLiteral("CONFIG.INI")));
-        if (config.open(QIODevice::WriteOnly))
-            config.write("[Office]\r\nUnn=191000107\r\nKassa=01\r\n");
-    }
-
-    QString file(const QString &name) const
-    {
-        return dir.filePath(QStringLiteral("BASE/") + name + QStringLiteral(".dbf"));
-    }
-    std::unique_ptr<Table> create(const QString &name, const QStringList &tags = {})
-    {
-        QFile::remove(file(name));
-        QFile::remove(dir.filePath(QStringLiteral("BASE/") + name + QStringLiteral(".cdx")));
-        auto t = Table::create(file(name), SchemaCatalog::schema(name));
-        for (const QString &tag : tags)
-            t->addTag(tag, tag, expressionKeyBinder(tag, t->schema(), "windows-1251"));
-        return t;
-    }
-    static Record row(const Table &t, const QMap<QString, Value> &values)
-    {
-        Record r;
-        for (const Field &f : t.schema())
-            r << (f.nullable ? Value::null(f.valueType()) : Value::empty(f.valueType()));
-        for (auto it = values.begin(); it != values.end(); ++it)
-            r[t.schema().indexOf(it.key())] = it.value();
-        return r;
-    }
-    void add(Table &t, const QMap<QString, Value> &values) { t.append(row(t, values)); }
-
-    QTemporaryDir dir;
-    Paths paths;
-    FixedClock clock;
-    Vars vars;
-    FunctionRegistry functions;
-    SilentPrompter prompter;
-    DataSession session;
-    CSFW oapp;
-    TransferEnv env;
-
-private:
-    CsfwServices services()
-    {
-        CsfwServices s;
-        s.prompter = &prompter;
-        s.clock = &clock;
-        s.vars = &vars;
-        return s;
-    }
-};
-
-void makeReference(Installation &in)
-{
-    auto v04 = in.create("v04", {"v04__02"});
-    in.add(*v04,
-           {{"v04__02", Value(933)},
-            {"v04__03", Value("BYN")},
-            {"v04__04", Value("Белорусский рубль")},
-            {"v04__05", Value(1)},
-            {"v04__14", Value(0.01, 2)},
-            {"v04__15", Value(0.01, 2)}});
-    auto v03 = in.create("v03", {"v03__02"});
-    in.add(*v03, {{"v03__02", Value("153001001")}, {"v03__03", Value("Банк")}, {"v03__05", Value("PRBKBY2X")}});
-    auto v07 = in.create("v07", {"v07__01", "v07__02"});
-    in.add(*v07, {{"v07__02", Value("190000018")}, {"v07__03", Value("Отправитель")}, {"v07__04", Value(1)}});
-    auto v08 = in.create("v08");
-    in.add(*v08,
-           {{"v08__02", Value(1)},
-            {"v08__03", Value("BY12PRBK30120000000000010933")},
-            {"v08__04", Value(1)},
-            {"v08__05", Value(1)}});
-    auto v11 = in.create("v11");
-    const auto coded = [&](int list, int code, const char *name) {
-        in.add(*v11, {{"v11__01", Value(list)}, {"v11__02", Value(code)}, {"v11__03", Value(name)}});
-    };
-    coded(51, 1, "По республике");
-    coded(52, 1, "Обычный");
-    coded(54, 0, "Рабочий");
-    coded(54, 1, "Оплачен");
-    coded(55, 0, "Не завершен");
-    coded(55, 1, "Принят");
-    coded(56, 0, "Введен оператором");
-    auto v01 = in.create("v01", {"v01__02"});
-    in.add(*v01, {{"v01__02", Value("220030")}, {"v01__03", Value(112)}, {"v01__06", Value("МИНСК")}});
-    auto v13 = in.create("v13");
-    in.add(*v13, {{"v13__02", Value(1)}, {"v13__03", Value("Плата за пересылку перевода")}});
-    in.add(*v13, {{"v13__02", Value(2)}, {"v13__03", Value("Доставка перевода на дом")}});
-    in.add(*v13, {{"v13__02", Value(99999)}, {"v13__03", Value("НДС")}});
-    auto v12 = in.create("v12");
-    for (const char *name : {"kontrolraz", "newspis", "newperev", "newkvit"})
-        in.add(*v12,
-               {{"v12__02", Value(name)},
-                {"v12__04", Value("0")},
-                {"v12__06", Value("N")},
-                {"v12__09", Value("9999999999")}});
-    auto v22 = in.create("v22", {"v22__99"});
-    in.add(*v22, {{"v22__02", Value(in.clock.today())}, {"v22__05", Value(1)}, {"v22__99", Value(0)}});
-    in.create("v23", {"v23__01"});
-    in.create("v24", {"v24__01"});
-    in.create("v26", {"v26__01"});
-}
 
 void makeConfirmedTables(Installation &in)
 {
@@ -359,7 +184,7 @@ int main(int argc, char **argv)
     const QStringList figures =
         argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList{"baseline", "confirm", "unjournaled"};
 
-    Installation in;
+    Installation in(QStringLiteral("Подготовка переводов"), MsgResult::Ok);
     QElapsedTimer setup;
     setup.start();
     makeReference(in);
