@@ -137,11 +137,12 @@ std::unique_ptr<IndexPager> IndexPager::openInterrupted(const QString &path)
         return nullptr;
     IndexPage raw;
     std::optional<IndexHeader> h;
-    struct stat st {};
     // Read under the lock: a writer that finished between the look and the lock cleared the mark.
+    // The file may be shorter than its header says (a rebuild that died after cutting it): the
+    // rebuild reads no page but the header, so that is no reason to leave the index unusable.
     if (::pread(fd, raw.data(), PageSize, 0) == PageSize && HeaderStamp::decode(raw.data()).updating)
         h = IndexHeader::decode(raw.data(), nullptr, true);
-    if (!h || ::fstat(fd, &st) != 0 || st.st_size < off_t(h->pageCount) * PageSize) {
+    if (!h) {
         pager->unlock();
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "platform/xbase/table_test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,23 @@ private slots:
         QVERIFY(holder.waitForFinished(10000));
         QCOMPARE(repairInterruptedIndexes(m_dir->path(), shared(), 2000), QStringList{"t.dbf"});
         QCOMPARE(Table::open(path, shared())->checkIndex(), QString());
+    }
+
+    // A repair killed after it cut the file to its first page leaves it marked and shorter than
+    // its header says: the next pass still rebuilds it.
+    void repairKilledAfterTheCutFinishedByTheNext()
+    {
+        const QString path = m_dir->filePath("t.dbf");
+        makeTable(path, 2000);
+        QVERIFY(killWriterInsideBatch(path));
+        QFile index(m_dir->filePath("t.cdx"));
+        QVERIFY(index.size() > 4096);
+        QVERIFY(index.resize(4096));
+        QVERIFY(IndexFile::looksInterrupted(index.fileName()));
+        QCOMPARE(repairInterruptedIndexes(m_dir->path(), shared(), 2000), QStringList{"t.dbf"});
+        auto t = Table::open(path, shared());
+        QCOMPARE(t->checkIndex(Table::IndexCheck::Full), QString());
+        QCOMPARE(bySeq(*t), sortedSeqs(*t));
     }
 
     // A key the repair cannot evaluate (the program's functions not at hand) leaves the whole index
