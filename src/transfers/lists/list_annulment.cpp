@@ -116,11 +116,22 @@ public:
             RecordSource &source;
             ~Unlock() { source.unlock(); }
         } unlock{lists};
-        const Record confirmed = lists.read(recno);
-        const bool sent = confirmed.at(field(ls, V20::Stamp)).number() != 0;
-        if (lists.isDeleted(recno) || confirmed.at(field(ls, V20::Key)).number() != key
-            || confirmed.at(field(ls, V20::Batch)).number() != m_batch
-            || confirmed.at(field(ls, V20::State)).number() != 1 || (m_env.oapp.ClientMode == 0 && sent))
+        Record confirmed;
+        const auto movable = [&] {
+            confirmed = lists.read(recno);
+            const bool sent = confirmed.at(field(ls, V20::Stamp)).number() != 0;
+            return !lists.isDeleted(recno) && confirmed.at(field(ls, V20::Key)).number() == key
+                && confirmed.at(field(ls, V20::Batch)).number() == m_batch
+                && confirmed.at(field(ls, V20::State)).number() == 1 && !(m_env.oapp.ClientMode == 0 && sent);
+        };
+        if (!movable()
+            || !m_op.waitForOtherPlans(
+                ListMove::Annul, key, confirmed.at(field(ls, V20::Number)).number(),
+                [&] {
+                    lockOrStop(lists, recno);
+                    return movable();
+                },
+                [&] { lists.unlock(); }))
             return std::nullopt;
 
         ListPlan plan;
@@ -228,6 +239,13 @@ RecoveredList redoAnnulment(ListOperation &operation, int list)
         throw XbaseError(
             XbaseError::TableCorrupt,
             QStringLiteral("Confirmed list %1 is not at record %2.").arg(wholeNumber(plan.source)).arg(plan.sourceRow));
+    // Under the row lock, whatever the rows show is this plan's doing: no other plan of the list
+    // could be made while this one stood open.
+    lockOrStop(lists, plan.sourceRow);
+    struct Unlock {
+        RecordSource &source;
+        ~Unlock() { source.unlock(); }
+    } unlock{lists};
     qint64 newList = 0;
     if (const std::optional<double> key = operation.journal().listRows[size_t(list)])
         newList = rowOfKeyEvenDeleted(working, V20::Key, *key);
@@ -255,11 +273,6 @@ RecoveredList redoAnnulment(ListOperation &operation, int list)
         outcome.finished = true;
         return outcome;
     }
-    lockOrStop(lists, plan.sourceRow);
-    struct Unlock {
-        RecordSource &source;
-        ~Unlock() { source.unlock(); }
-    } unlock{lists};
     const MovedList moved = annulFromPlan(tables, operation, plan, lists.read(plan.sourceRow), newList, false);
     operation.phase(list, ListPhase::TablesDone);
     outcome.key = moved.to;

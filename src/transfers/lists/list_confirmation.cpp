@@ -244,8 +244,19 @@ public:
             RecordSource &source;
             ~Unlock() { source.unlock(); }
         } unlock{working};
-        const Record row = working.read(recno);
-        if (working.isDeleted(recno) || row.at(m_f.key).number() != key || row.at(m_f.state).number() != 0)
+        Record row;
+        const auto movable = [&] {
+            row = working.read(recno);
+            return !working.isDeleted(recno) && row.at(m_f.key).number() == key && row.at(m_f.state).number() == 0;
+        };
+        if (!movable()
+            || !m_op.waitForOtherPlans(
+                ListMove::Confirm, key, row.at(m_f.number).number(),
+                [&] {
+                    lockOrStop(working, recno);
+                    return movable();
+                },
+                [&] { working.unlock(); }))
             return std::nullopt;
 
         ListPlan plan;

@@ -160,6 +160,17 @@ void deleteList(TransferEnv &env, double key)
         if (plan.sourceRow) {
             lockOrStop(v20, plan.sourceRow);
             plan.sourceNumber = v20.value(plan.sourceRow, field(v20.schema(), V20::Number)).number();
+            const bool mine = op.waitForOtherPlans(
+                ListMove::Delete, key, plan.sourceNumber,
+                [&] {
+                    lockOrStop(v20, plan.sourceRow);
+                    return v20.value(plan.sourceRow, field(v20.schema(), V20::Key)).number() == key;
+                },
+                [&] { v20.unlock(); });
+            if (!mine) {
+                op.finish();
+                return;
+            }
         }
         const int index = op.plan(plan);
         op.step();

@@ -7,7 +7,12 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 
+#include "platform/xbase/session/data_session.h"
+#include "platform/xbase/xbase_error.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 namespace remit {
 
@@ -211,6 +216,63 @@ void ListOperation::abandon()
 {
     if (m_file)
         m_file->abandon();
+}
+
+namespace {
+
+// The lists a move takes from: working lists (confirmation, deletion) or confirmed ones.
+int sourceTable(ListMove move)
+{
+    switch (move) {
+    case ListMove::Confirm:
+    case ListMove::Delete: return 1;
+    case ListMove::Annul: return 2;
+    case ListMove::Copy: return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool ListOperation::planOpenElsewhere(ListMove move, double source) const
+{
+    const int table = sourceTable(move);
+    if (!table)
+        return false;
+    const QString own = m_file ? m_file->path() : QString();
+    for (const JournalContents &contents : readJournals(journalFolder(m_env), own)) {
+        // One that cannot be read is refused by every recovery and reported there; it plans nothing.
+        const std::optional<ListJournal> other = decodeListJournal(contents);
+        if (!other)
+            continue;
+        for (size_t i = 0; i < other->lists.size(); ++i) {
+            const ListPlan &plan = other->lists[i];
+            if (!other->done[i] && plan.source == source && sourceTable(plan.move) == table)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ListOperation::waitForOtherPlans(ListMove move, double source, double listNumber,
+                                      const std::function<bool()> &lock, const std::function<void()> &unlock) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    const int patience = m_env.session.settings().lockRetryMs;
+    for (int pause = 10;; pause = std::min(pause * 2, 200)) {
+        if (!planOpenElsewhere(move, source))
+            return true;
+        unlock();
+        if (waited.elapsed() >= patience)
+            throw XbaseError(XbaseError::RecordInUseByAnother,
+                             QStringLiteral("Список %1 не обработан: прерванная операция с ним еще не завершена. "
+                                            "Повторите после ее восстановления.")
+                                 .arg(wholeNumber(listNumber)));
+        QThread::msleep(pause);
+        if (!lock())
+            return false;
+    }
 }
 
 std::unique_ptr<ReservationWatch> ListOperation::watch(int list)

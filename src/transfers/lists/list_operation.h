@@ -56,6 +56,19 @@ public:
     void abandon();
     bool finished() const { return m_finished; }
 
+    // Whether another operation's journal holds a plan for the list that a `move` would move (the
+    // working list `source` of a confirmation or a deletion, the confirmed one of an annulment)
+    // and has not closed it: its writer died before it marked the list, or a recovery is taking it
+    // up. Asked under the list's row lock before planning, which is what keeps two workstations
+    // from moving one list: the other plan is the only one that may move it. Copies move nothing
+    // of their source and never conflict.
+    bool planOpenElsewhere(ListMove move, double source) const;
+    // Waits, up to the lock retry time, while planOpenElsewhere holds, the list's row let go
+    // (`unlock`) meanwhile; `lock` takes the row again and says whether the list is still to be
+    // moved. Returns false when it is not; throws when the other plan is still open at the end.
+    bool waitForOtherPlans(ListMove move, double source, double listNumber,
+                           const std::function<bool()> &lock, const std::function<void()> &unlock) const;
+
     // What a reservation run of list `list` tells the journal.
     std::unique_ptr<ReservationWatch> watch(int list);
 

@@ -16,6 +16,7 @@
 #include "transfers/lists/list_life_cycle.h"
 #include "transfers/lists/list_operation.h"
 #include "transfers/lists/list_recovery.h"
+#include "transfers/lists/list_steps.h"
 #include "transfers/payment_orders.h"
 #include "transfers/working_lists.h"
 
@@ -268,6 +269,47 @@ private slots:
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(n).arg(wrong.join(u'\n'))));
             QVERIFY(recoverPending(f->env).isEmpty());
         }
+    }
+
+    void listPlannedByTheDeadMovedByNobodyElse_data()
+    {
+        QTest::addColumn<int>("op");
+        for (Op op : {Op::Confirm, Op::Annul})
+            QTest::newRow(opName(op)) << int(op);
+    }
+
+    // A workstation dies between a list's plan and its first write, while another already past its
+    // own recovery waits for the list's lock: the other must not move the list, which only the dead
+    // plan's recovery may take up, so it stops with an error. After the recovery the list moves
+    // once, with one receipt.
+    void listPlannedByTheDeadMovedByNobodyElse()
+    {
+        QFETCH(int, op);
+        makeScene(Op(op));
+        QVERIFY(childDiesAt(1, [&] { runOp(Op(op)); }));
+        f->session.settings().lockRetryMs = 200;
+        ListServices services{*output, fimLinkOf(f->env)};
+        bool refused = false;
+        try {
+            if (Op(op) == Op::Confirm) {
+                showAndMark(*f, {listA, listB});
+                confirmLists(f->env, services, 1, nullptr);
+            } else {
+                showConfirmed();
+                annulLists(f->env, services, 1);
+            }
+        } catch (const XbaseError &e) {
+            refused = e.number() == XbaseError::RecordInUseByAnother;
+        }
+        QVERIFY(refused);
+
+        const RecoveryReport report = recoverPending(f->env);
+        QCOMPARE(report.lists.size(), size_t(1));
+        QVERIFY(!report.lists[0].finished);
+        QVERIFY(report.receipts.empty());
+        runOp(Op(op));
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join(u'\n')));
+        QVERIFY(recoverPending(f->env).isEmpty());
     }
 
     // A recovery killed in turn at each of its own steps leaves a journal the next one finishes.

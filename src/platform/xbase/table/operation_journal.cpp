@@ -469,4 +469,26 @@ PendingJournals PendingJournals::claim(const QString &folder, int waitMs)
     return pending;
 }
 
+std::vector<JournalContents> readJournals(const QString &folder, const QString &except)
+{
+    std::vector<JournalContents> journals;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return journals;
+    const QString own = QFileInfo(except).fileName();
+    // A journal still bearing its new name was begun, not yet written to.
+    for (const QString &name : dir.entryList({QStringLiteral("op-*") + Suffix}, QDir::Files, QDir::Name)) {
+        if (name == own)
+            continue;
+        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // finished meanwhile
+        std::optional<JournalContents> contents = parseJournal(readAll(fd));
+        ::close(fd);
+        if (contents)
+            journals.push_back(std::move(*contents));
+    }
+    return journals;
+}
+
 } // namespace remit

@@ -134,4 +134,8 @@ struct PendingJournals {
     static PendingJournals claim(const QString &folder, int waitMs);
 };
 
+// The journals of `folder` but `except` (the caller's own), as they stand: read, not claimed, so a
+// journal still being written reads as far as its writer got. Unreadable ones are left out.
+std::vector<JournalContents> readJournals(const QString &folder, const QString &except);
+
 } // namespace remit
