@@ -6,6 +6,11 @@
 // deleted, so that no window shows them and no writer reuses them meanwhile; the confirmed
 // transfers, then their summed amount rows (the transfers on the disk before the amounts that name
 // their keys); only then the working rows freed; last the two list rows written and recalled.
+//
+// Freed rows may be reused by another workstation at once, so the copies must be on the disk
+// first. A confirmation moves every list (and sends its reservations) before it frees the working
+// rows of any: one sync of the confirmed tables then serves them all, where a sync per list cost
+// more than the copies themselves. Until then the working list keeps its mark.
 
 #include "core/lookups/lookup_table.h"
 #include "exchange/central/fim_write402.h"
@@ -70,19 +75,25 @@ public:
 
     // `working`: the working list's row as read under its lock; `rows`: the rows of its transfers
     // as planned, on the first run (null when taken up); `confirmed`: the record of its confirmed
-    // row when the recovery found one.
-    MovedList run(ListHold &hold, Record working, const std::vector<Record> *rows, qint64 confirmed)
+    // row when the recovery found one. Every step of the move, the copies synced before the
+    // working rows are freed.
+    MovedList run(ListHold &hold, const Record &working, const std::vector<Record> *rows, qint64 confirmed)
+    {
+        MovedList moved = copy(hold, working, rows, confirmed);
+        if (m_op.keepsJournal())
+            syncCopies(m_tables);
+        release(hold, working, rows);
+        return moved;
+    }
+
+    // The copies of the list written: the working list marked deleted on the first run, its
+    // confirmed row appended marked deleted, its transfers and their summed amount rows, then the
+    // confirmed row recalled. The working rows stay as they are, under the mark, for release().
+    MovedList copy(ListHold &hold, const Record &working, const std::vector<Record> *rows, qint64 confirmed)
     {
         const bool fresh = rows != nullptr;
         RecordSource &lists = m_tables.lists().source();
         RecordSource &workingLists = m_tables.workingLists().source();
-        working[m_f.state] = Value(1);
-        working[m_f.batch] = Value(m_plan.batch, 0);
-        working[m_f.date] = Value(m_plan.date);
-        working[m_f.number] = Value(m_plan.number, 0);
-        working[m_f.created] = Value(m_plan.created);
-        working[m_f.digit] = Value(m_plan.digit);
-
         MovedList moved;
         moved.from = m_plan.source;
         moved.number = m_plan.number;
@@ -91,7 +102,7 @@ public:
                 workingLists.setDeleted(m_plan.sourceRow, true);
                 m_op.step();
             }
-            const Record row = copyByPosition(working, lists.schema(), CopyPositions::confirmList());
+            const Record row = copyByPosition(stamped(working), lists.schema(), CopyPositions::confirmList());
             auto *file = dynamic_cast<Table *>(&lists);
             confirmed = file ? file->appendDeleted(row) : lists.append(row);
             if (!file)
@@ -108,27 +119,48 @@ public:
         hold.finish(ListHold::Transfers);
         copyAmounts(moved);
         hold.finish(ListHold::Amounts);
-        // What the working rows are freed for is on the disk before they are.
-        if (m_op.keepsJournal()) {
-            syncTable(m_tables.lists());
-            syncTable(m_tables.transfers());
-            syncTable(m_tables.amounts());
-        }
-        freeWorkingRows(rows);
-        hold.finish();
-
         lists.setDeleted(confirmed, false);
-        m_op.step();
-        workingLists.write(m_plan.sourceRow, working);
-        workingLists.setDeleted(m_plan.sourceRow, false);
         m_op.step();
         m_confirmedRow = confirmed;
         return moved;
     }
 
+    // Once the copies are on the disk: the working rows freed, then the working list's row written
+    // and recalled, free. `rows` as for run(); null reads each working transfer again and passes
+    // over one that is free already.
+    void release(ListHold &hold, const Record &working, const std::vector<Record> *rows)
+    {
+        freeWorkingRows(rows);
+        hold.finish();
+        RecordSource &workingLists = m_tables.workingLists().source();
+        workingLists.write(m_plan.sourceRow, stamped(working));
+        workingLists.setDeleted(m_plan.sourceRow, false);
+        m_op.step();
+    }
+
+    // The tables a move copies into, put on the disk.
+    static void syncCopies(ListTables &tables)
+    {
+        syncTable(tables.lists());
+        syncTable(tables.transfers());
+        syncTable(tables.amounts());
+    }
+
     qint64 confirmedRow() const { return m_confirmedRow; }
 
 private:
+    // The working list's row as the move leaves it: paid into the batch, numbered and dated.
+    Record stamped(Record working) const
+    {
+        working[m_f.state] = Value(1);
+        working[m_f.batch] = Value(m_plan.batch, 0);
+        working[m_f.date] = Value(m_plan.date);
+        working[m_f.number] = Value(m_plan.number, 0);
+        working[m_f.created] = Value(m_plan.created);
+        working[m_f.digit] = Value(m_plan.digit);
+        return working;
+    }
+
     // Each transfer numbered and copied into v21 under the confirmed list; taken up, those that
     // are there already (the first ones: they are appended in the plan's order) are passed over.
     void copyTransfers(MovedList &moved, const std::vector<Record> *rows)
@@ -231,8 +263,8 @@ public:
     }
 
     // One list of the window: its working row locked and looked at again, planned, moved, its
-    // amounts reserved. Nothing when it has vanished or is no longer a working list: another
-    // workstation has moved it meanwhile.
+    // amounts reserved; its working rows are freed by release(). Nothing when it has vanished or
+    // is no longer a working list: another workstation has moved it meanwhile.
     std::optional<MovedList> confirm(double key)
     {
         RecordSource &working = m_tables.workingLists().source();
@@ -279,7 +311,8 @@ public:
         m_op.step();
         const ListPlan &planned = m_op.journal().lists[size_t(index)];
         ConfirmMove move(m_tables, m_op, planned, m_f, true);
-        MovedList moved = move.run(hold, row, &rows, 0);
+        MovedList moved = move.copy(hold, row, &rows, 0);
+        hold.finish();
         m_op.phase(index, ListPhase::TablesDone);
         unlock.source.unlock();
 
@@ -293,9 +326,17 @@ public:
                      watch.get());
             m_op.phase(index, ListPhase::MessagesDone);
         }
+        // Not a step of its own: what follows, the next list's plan or the release of the rows, is.
         m_op.done(index);
-        m_op.step();
+        m_moved.push_back(index);
         return moved;
+    }
+
+    // The working rows of the lists moved so far freed, once their copies are on the disk.
+    void release()
+    {
+        releaseConfirmedLists(m_op, m_tables, m_moved);
+        m_moved.clear();
     }
 
     // The receipt of the lists moved (also when none was), numbered and stored, not yet shown.
@@ -339,9 +380,43 @@ private:
     ListNumbering m_numbers;
     Fields m_f;
     QString m_digit;
+    std::vector<int> m_moved; // the lists moved whose working rows are not yet freed, by index
 };
 
 } // namespace
+
+void releaseConfirmedLists(ListOperation &operation, ListTables &tables, const std::vector<int> &lists)
+{
+    const Fields f(tables);
+    RecordSource &working = tables.workingLists().source();
+    const auto unreleased = [&](const ListPlan &plan) {
+        return plan.move == ListMove::Confirm && plan.sourceRow >= 1 && plan.sourceRow <= working.recordCount()
+            && working.isDeleted(plan.sourceRow) && working.value(plan.sourceRow, f.key).number() == plan.source;
+    };
+    std::vector<int> pending;
+    for (const int list : lists) {
+        if (unreleased(operation.journal().lists[size_t(list)]))
+            pending.push_back(list);
+    }
+    if (pending.empty())
+        return;
+    if (operation.keepsJournal())
+        ConfirmMove::syncCopies(tables);
+    for (const int list : pending) {
+        const ListPlan &plan = operation.journal().lists[size_t(list)];
+        lockOrStop(working, plan.sourceRow);
+        struct Unlock {
+            RecordSource &source;
+            ~Unlock() { source.unlock(); }
+        } unlock{working};
+        // Looked at again under the lock: the mark is this operation's until its row is recalled.
+        if (!unreleased(plan))
+            continue;
+        ListHold hold(tables, ListHold::WorkingTransfers | ListHold::WorkingAmounts);
+        ConfirmMove move(tables, operation, plan, f, false);
+        move.release(hold, working.read(plan.sourceRow), nullptr);
+    }
+}
 
 RecoveredList redoConfirmation(ListOperation &operation, int list)
 {
@@ -410,23 +485,27 @@ LifeCycleResult confirmLists(TransferEnv &env, ListServices &services, double ba
         own = std::make_unique<ListOperation>(env, ListOperationKind::Confirm, batch, services.fim.settings.reserves());
     ListOperation &op = outer ? *outer : *own;
     LifeCycleResult result;
+    std::unique_ptr<Confirmation> confirmation;
     try {
-        Confirmation confirmation(env, services, batch, op);
+        confirmation = std::make_unique<Confirmation>(env, services, batch, op);
         for (qint64 r = 1; r <= shown.recordCount(); ++r) {
             if (shown.isDeleted(r))
                 continue;
             const Record list = shown.read(r);
             if (list.at(mark).number() != 1 || list.at(state).number() != 0 || list.at(total).number() <= 0)
                 continue;
-            if (std::optional<MovedList> moved = confirmation.confirm(list.at(key).number()))
+            if (std::optional<MovedList> moved = confirmation->confirm(list.at(key).number()))
                 result.lists.push_back(std::move(*moved));
             // A list that vanished or moved elsewhere leaves the window all the same.
             shown.setValue(r, state, Value(1));
         }
-        result.receipt = confirmation.receipt();
+        confirmation->release();
+        result.receipt = confirmation->receipt();
     } catch (...) {
-        // The list under way is finished or undone at once where it can be, with the receipt of
-        // what was confirmed; the error then goes on, and the operation ends there.
+        confirmation.reset();
+        // The list under way is finished or undone at once where it can be, the working rows of
+        // those moved freed, with the receipt of what was confirmed; the error then goes on, and
+        // the operation ends there.
         const RecoveryReport report = recoverAtOnce(op);
         for (const RecoveredList &l : report.lists) {
             for (qint64 r = 1; r <= shown.recordCount(); ++r) {
@@ -440,6 +519,7 @@ LifeCycleResult confirmLists(TransferEnv &env, ListServices &services, double ba
         }
         throw;
     }
+    confirmation.reset();
     if (own)
         own->finish();
     if (result.receipt)

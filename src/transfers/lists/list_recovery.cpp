@@ -116,6 +116,15 @@ public:
                 m_keys[i] = outcome.key;
             m_report.lists.push_back(outcome);
         }
+        {
+            std::vector<int> confirmed;
+            for (size_t i = 0; i < count; ++i) {
+                if (moved[i] && j.lists[i].move == ListMove::Confirm)
+                    confirmed.push_back(int(i));
+            }
+            ListTables tables(m_env);
+            releaseConfirmedLists(m_op, tables, confirmed);
+        }
         resolveMessages(moved);
         if (j.stamp.kind == ListOperationKind::Confirm || j.stamp.kind == ListOperationKind::Payment
             || j.stamp.kind == ListOperationKind::Annul) {

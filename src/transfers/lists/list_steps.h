@@ -24,6 +24,10 @@ void deleteList(TransferEnv &env, double key);
 // against the tables first (a step done already is not done twice), under the tables' locks; no
 // message goes out. Throws what the tables throw; the journal then stays for a later recovery.
 RecoveredList redoConfirmation(ListOperation &operation, int list);
+// A confirmation frees the working rows of its moved lists (`lists`, by index) only at its end,
+// after one sync of the tables it copied into: where that was not done, it is done now. A list
+// whose working row no longer bears the mark was released already (and its row may be reused).
+void releaseConfirmedLists(ListOperation &operation, ListTables &tables, const std::vector<int> &lists);
 RecoveredList redoAnnulment(ListOperation &operation, int list);
 RecoveredList redoDeletion(ListOperation &operation, int list);
 RecoveredList redoCopy(ListOperation &operation, int list);
