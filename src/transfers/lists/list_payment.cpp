@@ -8,6 +8,8 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 
+#include <algorithm>
+
 namespace remit {
 
 namespace {
@@ -104,6 +106,15 @@ void recordBatchRow(ListOperation &operation, qint64 recno)
     operation.paymentStep(step);
 }
 
+void recordOrderWritten(ListOperation &operation, double batch)
+{
+    PaymentStep step;
+    step.what = PaymentStep::OrderWritten;
+    step.batch = batch;
+    step.order.batch = batch;
+    operation.paymentStep(step);
+}
+
 bool undoPayment(ListOperation &operation)
 {
     const ListJournal &j = operation.journal();
@@ -116,8 +127,9 @@ bool undoPayment(ListOperation &operation)
     RecordSource &orders = v23.source();
 
     // The payment's own batch: the row taken over, or the one it claimed or appended, found by
-    // its user and its moment.
-    double batch = j.stamp.key;
+    // its user and its moment. None before the payment came to it: the orders of the batch it
+    // meant to take over are still that batch's own.
+    double batch = 0;
     const PaymentStep *own = nullptr;
     for (const PaymentStep &s : j.payment) {
         if (s.what == PaymentStep::BatchRow)
@@ -138,9 +150,12 @@ bool undoPayment(ListOperation &operation)
         if (ownRow)
             batch = batches.value(ownRow, v22.field(V22::Key)).number();
     }
-    // Its new orders go, then the orders it freed come back where nobody took their rows.
+    // Its new orders go, then the orders it freed come back where nobody took their rows. Before it
+    // wrote any, the orders carrying the batch are still those the batch had.
+    const bool wroteOrders = std::any_of(j.payment.begin(), j.payment.end(),
+                                         [](const PaymentStep &s) { return s.what == PaymentStep::OrderWritten; });
     const int orderBatch = v23.field(V23::Batch);
-    if (batch > 0) {
+    if (batch > 0 && wroteOrders) {
         for (const qint64 r : rowsWithKey(orders, V23::Batch, batch)) {
             lockOrStop(orders, r);
             orders.setValue(r, orderBatch, Value(0));

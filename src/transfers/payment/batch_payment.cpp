@@ -6,6 +6,8 @@
 #include "platform/xbase/session/field_value.h"
 #include "transfers/free_row_claim.h"
 #include "transfers/keyed_rows.h"
+#include "transfers/lists/list_operation.h"
+#include "transfers/lists/list_payment.h"
 #include "transfers/lists/list_rows.h"
 #include "transfers/payment_orders.h"
 #include "transfers/transfer_env.h"
@@ -80,13 +82,19 @@ bool writeUnderLock(RecordSource &source, qint64 recno, const std::function<bool
     return true;
 }
 
-// Every v23 row of the batch freed: its batch key becomes 0.
-void freeOrders(RecordSource &orders, double batch)
+// Every v23 row of the batch freed: its batch key becomes 0; each recorded in the payment's
+// journal, as it was, before it is freed.
+void freeOrders(RecordSource &orders, double batch, ListOperation *operation)
 {
     const int batchField = orders.schema().indexOf(V23::Batch);
-    for (const qint64 recno : rowsWithKey(orders, V23::Batch, batch))
+    for (const qint64 recno : rowsWithKey(orders, V23::Batch, batch)) {
+        if (operation)
+            recordOrderFreed(*operation, recno);
         writeUnderLock(orders, recno, [&](const Record &r) { return r.at(batchField).number() == batch; },
                        {{batchField, Value(0)}});
+        if (operation)
+            operation->step();
+    }
 }
 
 } // namespace
@@ -188,7 +196,8 @@ QList<double> listsPaid(TransferEnv &env)
     return paid;
 }
 
-QList<double> freeLeftBehindBatches(TransferEnv &env, double takenOver, const QList<double> &paid)
+QList<double> freeLeftBehindBatches(TransferEnv &env, double takenOver, const QList<double> &paid,
+                                    ListOperation *operation)
 {
     WorkArea &lists = env.session.area(QStringLiteral("ListSpis"));
     const int mark = lists.fieldIndex(V20::Marked), batchField = lists.fieldIndex(V20::Batch);
@@ -217,16 +226,21 @@ QList<double> freeLeftBehindBatches(TransferEnv &env, double takenOver, const QL
             || confirmed.find([&](const Record &r) { return r.at(cBatch).number() == b; }) != 0;
         if (namedElsewhere)
             continue;
-        if (const qint64 recno = rowOfKey(batches.source(), V22::Key, b))
+        if (const qint64 recno = rowOfKey(batches.source(), V22::Key, b)) {
+            if (operation)
+                recordBatchFreed(*operation, recno);
             writeUnderLock(batches.source(), recno, [&](const Record &r) { return r.at(key).number() == b; },
                            {{state, Value(1)}});
-        freeOrders(orders.source(), b);
+            if (operation)
+                operation->step();
+        }
+        freeOrders(orders.source(), b, operation);
         freed << b;
     }
     return freed;
 }
 
-double claimBatchRow(TransferEnv &env, double takenOver, double sender)
+double claimBatchRow(TransferEnv &env, double takenOver, double sender, ListOperation *operation)
 {
     LookupTable batches(env.access(), TransferTable::Batches);
     RecordSource &source = batches.source();
@@ -236,7 +250,8 @@ double claimBatchRow(TransferEnv &env, double takenOver, double sender)
         {batches.field(V22::Date), Value(env.today())},
         {batches.field(V22::Sender), Value(sender, 0)},
         {batches.field(V22::User), Value(double(env.oapp.User_ID), 0)},
-        {batches.field(V22::Created), Value(env.now())},
+        // A journaled payment's own row is found again by its user and this moment.
+        {batches.field(V22::Created), Value(operation ? operation->stamp().at : env.now())},
         {batches.field(V22::Zero07), Value(0)},
         {batches.field(V22::Empty08), Value::empty(Value::Type::DateTime)},
         {state, Value(0)},
@@ -244,12 +259,20 @@ double claimBatchRow(TransferEnv &env, double takenOver, double sender)
     if (takenOver > 0) {
         // The batch that came with the lists keeps its key while its row is live.
         const qint64 recno = rowOfKey(source, V22::Key, takenOver);
+        if (recno != 0 && operation)
+            recordBatchRow(*operation, recno);
         if (recno != 0
             && writeUnderLock(
                 source, recno,
-                [&](const Record &r) { return r.at(key).number() == takenOver && r.at(state).number() == 0; }, fields))
+                [&](const Record &r) { return r.at(key).number() == takenOver && r.at(state).number() == 0; },
+                fields)) {
+            if (operation)
+                operation->step();
             return takenOver;
+        }
     }
+    if (operation)
+        recordBatchRow(*operation, 0);
     QMap<QString, Value> values = {{V22::Number, Value(0)}};
     for (const auto &[field, value] : fields)
         values.insert(schema.at(field).name, value);
@@ -258,14 +281,17 @@ double claimBatchRow(TransferEnv &env, double takenOver, double sender)
     search.key = Value(1);
     search.isFree = [state](const Record &r) { return r.at(state).number() == 1; };
     const qint64 recno = claimFreeRow(source, search, newRow(schema, values));
+    if (operation)
+        operation->step();
     return source.value(recno, key).number();
 }
 
-OrdersWritten writeBatchOrders(TransferEnv &env, double batch, const BatchPaymentInput &entered)
+OrdersWritten writeBatchOrders(TransferEnv &env, double batch, const BatchPaymentInput &entered,
+                               ListOperation *operation)
 {
     // The table stays open over the writes, which find it so.
     LookupTable orders(env.access(), TransferTable::PaymentOrders);
-    freeOrders(orders.source(), batch);
+    freeOrders(orders.source(), batch, operation);
     OrdersWritten written;
     // Cash first, as the documents always go: it is never taken, so it writes nothing.
     for (const QString &currency : {entered.currency1, entered.currency2}) {
@@ -278,12 +304,17 @@ OrdersWritten writeBatchOrders(TransferEnv &env, double batch, const BatchPaymen
         const OrderEntry &o = entered.orders[size_t(n - 1)];
         const QString &currency = n == 2 ? entered.currency2 : entered.currency1;
         qint64 recno = 0;
+        if (operation && o.sum > 0)
+            recordOrderWritten(*operation, batch);
         if (!write_v23(env, batch, currency, o.sum, PaymentOrder{o.number.trimmed(), o.date, o.account}, &recno)) {
             written.refused = true;
             return written;
         }
-        if (recno != 0)
+        if (recno != 0) {
             written.rows.push_back(recno);
+            if (operation)
+                operation->step();
+        }
     }
     return written;
 }

@@ -9,6 +9,7 @@
 
 namespace remit {
 
+class ListOperation;
 struct TransferEnv;
 
 // The list whose accounts a payment offers and whose batch it takes over: the first marked list of
@@ -48,13 +49,16 @@ QList<double> listsPaid(TransferEnv &env);
 // Frees every other batch the marked lists belong to (v22__99 = 1, its orders' v23__01 = 0),
 // but only a batch that nothing outside this payment still names: no working list in state 0
 // other than `paid`, and no confirmed list, since the receipt, the reservations' cancellation and
-// a later payment read a batch's orders. The keys freed, in the order met.
-QList<double> freeLeftBehindBatches(TransferEnv &env, double takenOver, const QList<double> &paid);
+// a later payment read a batch's orders. The keys freed, in the order met. With `operation`, the
+// payment's journal, each row is recorded there as it was before it is freed.
+QList<double> freeLeftBehindBatches(TransferEnv &env, double takenOver, const QList<double> &paid,
+                                    ListOperation *operation = nullptr);
 
 // The batch row of the payment: the taken-over batch's row while it is live, otherwise a free row
 // (v22__99 = 1, through the tag v22__99) claimed under its record lock, keeping its key, or a new
-// row; it gets today, the sender, the user, now, and is live. Its key.
-double claimBatchRow(TransferEnv &env, double takenOver, double sender);
+// row; it gets today, the sender, the user, now, and is live. Its key. With `operation`, the row
+// taken over is recorded there as it was, and a claimed or new row gets the operation's moment.
+double claimBatchRow(TransferEnv &env, double takenOver, double sender, ListOperation *operation = nullptr);
 
 // The batch's payment documents anew: every v23 row of the batch freed, then, through write_v23,
 // cash in currency 1 and 2 (always nothing), then orders 1 (currency 1), 2 (currency 2), 3 and 4
@@ -63,6 +67,8 @@ struct OrdersWritten {
     bool refused = false;
     std::vector<qint64> rows;
 };
-OrdersWritten writeBatchOrders(TransferEnv &env, double batch, const BatchPaymentInput &entered);
+// With `operation`, each order freed is recorded there as it was.
+OrdersWritten writeBatchOrders(TransferEnv &env, double batch, const BatchPaymentInput &entered,
+                               ListOperation *operation = nullptr);
 
 } // namespace remit

@@ -5,6 +5,9 @@
 #include "core/lookups/lookup_table.h"
 #include "platform/xbase/eval/vars.h"
 #include "platform/xbase/session/data_session.h"
+#include "transfers/lists/list_journal.h"
+#include "transfers/lists/list_operation.h"
+#include "transfers/lists/list_recovery.h"
 #include "transfers/payment/batch_payment.h"
 #include "transfers/payment/payment_dialog.h"
 #include "transfers/recount.h"
@@ -105,22 +108,44 @@ PaymentOutcome ListsPayment::Save()
         return outcome;
     }
 
-    // v22 and v23 stay open for the whole payment.
-    const TableAccess access = env.access();
-    LookupTable batches(access, TransferTable::Batches);
-    LookupTable orders(access, TransferTable::PaymentOrders);
-    const QList<double> paid = listsPaid(env);
-    outcome.freed = freeLeftBehindBatches(env, presets.supplier.batch, paid);
-    outcome.batch = claimBatchRow(env, presets.supplier.batch, presets.supplier.sender);
-    const OrdersWritten written = writeBatchOrders(env, outcome.batch, entered);
-    outcome.orders = written.rows;
-    if (written.refused) {
-        outcome.end = PaymentOutcome::OrderRefused;
-        refreshPane();
-        return outcome;
+    // What other workstations left unfinished comes first. Then the payment is one operation: its
+    // journal records every batch row and order as it was before it is written, so that whatever
+    // stops it, a batch row and its orders never stay behind without their confirmed lists (the
+    // recovery puts them back when no list was confirmed), nor are lists confirmed against a batch
+    // that was not written.
+    tellOperator(env, recoverPending(env));
+    ListOperation operation(env, ListOperationKind::Payment, presets.supplier.batch,
+                            m_services.fim.settings.reserves());
+    bool confirming = false;
+    try {
+        // v22 and v23 stay open for the whole payment.
+        const TableAccess access = env.access();
+        LookupTable batches(access, TransferTable::Batches);
+        LookupTable orders(access, TransferTable::PaymentOrders);
+        const QList<double> paid = listsPaid(env);
+        outcome.freed = freeLeftBehindBatches(env, presets.supplier.batch, paid, &operation);
+        outcome.batch = claimBatchRow(env, presets.supplier.batch, presets.supplier.sender, &operation);
+        const OrdersWritten written = writeBatchOrders(env, outcome.batch, entered, &operation);
+        outcome.orders = written.rows;
+        if (written.refused) {
+            // The program's own stop: the batch and the orders before the refused one stay, as the
+            // window then shows them, and the operation ends there.
+            operation.finish();
+            outcome.end = PaymentOutcome::OrderRefused;
+            refreshPane();
+            return outcome;
+        }
+        if (anyMarkedWorking(lists)) {
+            // The confirmation finishes or undoes the operation itself when it fails.
+            confirming = true;
+            outcome.confirmation = save_v20(env, m_services, LifeCycle::Confirm, outcome.batch, operation);
+        }
+        operation.finish();
+    } catch (...) {
+        if (!confirming)
+            recoverAtOnce(operation);
+        throw;
     }
-    if (anyMarkedWorking(lists))
-        outcome.confirmation = save_v20(env, m_services, LifeCycle::Confirm, outcome.batch);
     outcome.end = PaymentOutcome::Paid;
     backToRow(shown, remembered);
     return outcome;

@@ -33,10 +33,12 @@ struct PaymentOutcome {
 };
 
 // "Оплатить" of the working window: the marked lists recounted, paid as one batch with the payment
-// orders of the dialog, confirmed and reserved, the receipt shown. Its steps are discrete: the
-// batch row, then the orders through write_v23, then the confirmation of the lists; whatever stops
-// midway leaves what the steps before it wrote. The window's widgets and remitctl run the same
-// payment, each with its own dialog.
+// orders of the dialog, confirmed and reserved, the receipt shown. Its steps: the batch row, then
+// the orders through write_v23, then the confirmation of the lists, all one journaled operation
+// (list_operation.h): whatever stops it midway, a failure or a crash, either some list is confirmed
+// and the batch with its orders stays, or none is and the batch rows and orders are put back as
+// they were. A refused order is the payment's own stop: the batch and the orders before it stay.
+// The window's widgets and remitctl run the same payment, each with its own dialog.
 class ListsPayment {
 public:
     // `services`: where the receipt goes and the link to the central server, whose checking switch

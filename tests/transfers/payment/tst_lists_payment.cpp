@@ -1,6 +1,9 @@
 #include "payment_fixture.h"
 
 #include "platform/xbase/eval/vars.h"
+#include "platform/xbase/xbase_error.h"
+#include "transfers/lists/list_operation.h"
+#include "transfers/lists/list_recovery.h"
 #include "transfers/payment/batch_payment.h"
 #include "transfers/payment/lists_payment.h"
 #include "transfers/payment/payment_dialog.h"
@@ -8,6 +11,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace remit;
 using namespace remit::test;
@@ -111,13 +118,94 @@ class TestListsPayment : public QObject {
         return out;
     }
 
+    // The scene of a payment stopped midway: lists x and y imported with batches `first` and
+    // `second`, each with one order; paying both takes `first` over, frees `second`, writes one
+    // order anew and confirms both lists with their 402s.
+    struct StopScene {
+        double first = 0, second = 0, x = 0, y = 0;
+        QStringList batches, orders; // as they were
+    };
+    StopScene stopScene()
+    {
+        f = std::make_unique<PaymentFixture>();
+        f->serve(QStringLiteral("confirm\n"));
+        StopScene s;
+        s.first = batch();
+        s.second = batch();
+        order(s.first, "П-1", 100);
+        order(s.second, "П-2", 50);
+        s.x = list(22, 100, int(s.first));
+        s.y = list(21, 50, int(s.second));
+        openAndMark({s.x, s.y});
+        s.batches = f->table("v22", {"v22__01", "v22__02", "v22__05", "v22__99"});
+        s.orders = liveOrders();
+        return s;
+    }
+    QStringList liveOrders()
+    {
+        QStringList live;
+        for (const QString &row : f->table("v23", {"v23__01", "v23__03", "v23__06"})) {
+            if (!row.startsWith(QStringLiteral("0 ")))
+                live << row;
+        }
+        live.sort();
+        return live;
+    }
+    PaymentOutcome payScene() { return pay({"SelSch1=" + kIban1, "TxtSum1=153.60"}); }
+    // What a stopped payment must leave once recovered: no list confirmed and the batch rows and
+    // orders as they were, or its batch with its new order and every confirmed list in it, each
+    // list either confirmed or still a working list; no journal.
+    QStringList stopProblems(const StopScene &s)
+    {
+        QStringList wrong;
+        const QStringList confirmed = f->table("v20", {"v20__02"});
+        const QStringList working = f->table("v20_", {"v20__01", "v20__99"});
+        const qsizetype left = working.count(QString::number(s.x) + " 0") + working.count(QString::number(s.y) + " 0");
+        if (confirmed.size() + left != 2)
+            wrong << QStringLiteral("lists: %1 confirmed, working %2").arg(confirmed.size()).arg(working.join(u','));
+        if (f->table("v21", {"v21__02"}).size() != confirmed.size())
+            wrong << QStringLiteral("confirmed transfers: %1").arg(f->table("v21", {"v21__02"}).join(u','));
+        if (confirmed.isEmpty()) {
+            if (f->table("v22", {"v22__01", "v22__02", "v22__05", "v22__99"}) != s.batches)
+                wrong << QStringLiteral("batches not put back: ") + f->table("v22", {"v22__01", "v22__99"}).join(u',');
+            if (liveOrders() != s.orders)
+                wrong << QStringLiteral("orders not put back: ") + liveOrders().join(u',');
+        } else {
+            for (const QString &b : confirmed) {
+                if (b != QString::number(s.first))
+                    wrong << QStringLiteral("a list confirmed in batch ") + b;
+            }
+            if (f->table("v22", {"v22__01", "v22__99"})
+                != QStringList{QString::number(s.first) + " 0", QString::number(s.second) + " 1"})
+                wrong << QStringLiteral("batches: ") + f->table("v22", {"v22__01", "v22__99"}).join(u',');
+            if (liveOrders() != QStringList{QString::number(s.first) + " П-1 153.60"})
+                wrong << QStringLiteral("orders: ") + liveOrders().join(u',');
+        }
+        if (!QDir(f->path("BASE/journal")).entryList({QStringLiteral("op-*")}, QDir::Files).isEmpty())
+            wrong << QStringLiteral("a journal is left");
+        return wrong;
+    }
+    int stepsOfScene()
+    {
+        stopScene();
+        int count = 0;
+        ListOperation::setStepHook([&count](int step) { count = step; });
+        const PaymentOutcome outcome = payScene();
+        ListOperation::setStepHook({});
+        return outcome.end == PaymentOutcome::Paid ? count : 0;
+    }
+
 private slots:
     void init()
     {
         f = std::make_unique<PaymentFixture>();
         opened.clear();
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        ListOperation::setStepHook({});
+        f.reset();
+    }
 
     // Two lists paid with one order confirmed by the server: the batch row, its order reserved by
     // the two lists' 402s, the lists confirmed and gone from the window, the receipt shown; a marked
@@ -439,6 +527,61 @@ private slots:
         QVERIFY(!f->oapp.SPS_Check_Payment);
         QVERIFY(f->framesOf("402").isEmpty());
         QCOMPARE(f->table("v20", {"v20__17"}), QStringList{"null"});
+    }
+
+    // A failure at every step of the payment's writes and of its confirmation: the payment is
+    // finished or undone at once, and a recovery afterwards finds nothing left.
+    void aFailureAtEveryStepLeavesThePaymentWholeOrUndone()
+    {
+        const int steps = stepsOfScene();
+        QVERIFY(steps > 10);
+        for (int n = 1; n <= steps; ++n) {
+            const StopScene s = stopScene();
+            ListOperation::setStepHook([n](int step) {
+                if (step == n)
+                    throw XbaseError(XbaseError::FileInUseByAnother, QStringLiteral("injected at step %1").arg(step));
+            });
+            bool threw = false;
+            try {
+                payScene();
+            } catch (const XbaseError &) {
+                threw = true;
+            }
+            ListOperation::setStepHook({});
+            QVERIFY2(threw, qPrintable(QStringLiteral("step %1 of %2").arg(n).arg(steps)));
+            QVERIFY(recoverPending(f->env).isEmpty());
+            const QStringList wrong = stopProblems(s);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(n).arg(wrong.join(u'\n'))));
+        }
+    }
+
+    // The process killed at every step: the next recovery finishes the payment or undoes it.
+    void aDeathAtEveryStepIsRecovered()
+    {
+        const int steps = stepsOfScene();
+        for (int n = 1; n <= steps; ++n) {
+            const StopScene s = stopScene();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ListOperation::setStepHook([n](int step) {
+                    if (step == n)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                try {
+                    payScene();
+                } catch (...) {}
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("step %1 of %2").arg(n).arg(steps)));
+            const RecoveryReport report = recoverPending(f->env);
+            QCOMPARE(report.pending, 0);
+            QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+            const QStringList wrong = stopProblems(s);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(n).arg(wrong.join(u'\n'))));
+            QVERIFY(recoverPending(f->env).isEmpty());
+        }
     }
 };
 
