@@ -28,6 +28,8 @@
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
 
+#include <algorithm>
+
 namespace remit {
 
 namespace {
@@ -119,7 +121,10 @@ public:
         hold.finish(ListHold::Transfers);
         copyAmounts(moved);
         hold.finish(ListHold::Amounts);
+        // Noted at once: once recalled, the confirmed list may be annulled by another workstation,
+        // which marks it deleted while it moves, and a recovery must then not recall it again.
         lists.setDeleted(confirmed, false);
+        m_op.phase(m_plan.index, ListPhase::TablesDone);
         m_op.step();
         m_confirmedRow = confirmed;
         return moved;
@@ -313,7 +318,6 @@ public:
         ConfirmMove move(m_tables, m_op, planned, m_f, true);
         MovedList moved = move.copy(hold, row, &rows, 0);
         hold.finish();
-        m_op.phase(index, ListPhase::TablesDone);
         unlock.source.unlock();
 
         if (m_op.stamp().reserves) {
@@ -464,10 +468,19 @@ RecoveredList redoConfirmation(ListOperation &operation, int list)
         outcome.finished = true;
         return outcome;
     }
+    const std::vector<ListPhase> &phases = operation.journal().phases[size_t(list)];
+    if (std::find(phases.begin(), phases.end(), ListPhase::TablesDone) != phases.end()) {
+        // Its copies are whole and its confirmed row was recalled (and may be another operation's
+        // to move since): only the working rows are left to free.
+        unlock.source.unlock();
+        releaseConfirmedLists(operation, tables, {list});
+        outcome.key = lists.value(confirmed, f.listKey).number();
+        outcome.finished = true;
+        return outcome;
+    }
     ListHold hold(tables);
     ConfirmMove move(tables, operation, plan, f, false);
     const MovedList moved = move.run(hold, row, nullptr, confirmed);
-    operation.phase(list, ListPhase::TablesDone);
     outcome.key = moved.to;
     outcome.finished = true;
     return outcome;
