@@ -9,8 +9,9 @@
 // Then the same confirmation without its journal (the same moves, nothing put on the disk before
 // its time), for what the journal costs.
 //
-// bench_confirm [LISTS [TRANSFERS [FIGURES]]]    (100 and 1000 when not given; FIGURES picks some of
-// baseline,confirm,unjournaled separated by commas, run in that order, all when not given)
+// bench_confirm [LISTS [TRANSFERS [FIGURES [ROUNDS]]]]    (100 and 1000 when not given; FIGURES
+// picks some of baseline,confirm,unjournaled separated by commas, all when not given; with both of
+// the last two, ROUNDS of each, 3 when not given)
 
 #include "core/app/csfw.h"
 #include "core/app/program_globals.h"
@@ -42,6 +43,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -183,6 +185,7 @@ int main(int argc, char **argv)
     const qint64 count = qint64(lists) * transfers;
     const QStringList figures =
         argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList{"baseline", "confirm", "unjournaled"};
+    const int rounds = argc > 4 ? std::max(1, QByteArray(argv[4]).toInt()) : 3;
 
     Installation in(QStringLiteral("Подготовка переводов"), MsgResult::Ok);
     QElapsedTimer setup;
@@ -223,22 +226,40 @@ int main(int argc, char **argv)
         ListOperation::setJournalKept(true);
         return taken;
     };
-    std::optional<Taken> journaled, bare;
-    for (const QString &figure : figures) {
-        if (figure == QLatin1String("confirm")) {
-            journaled = confirmAll(true);
-            line("save_v20(1): confirmation with the receipt", *journaled, count, "transfer",
-                 QStringLiteral("figure: under 10 s"));
-        } else if (figure == QLatin1String("unjournaled")) {
-            bare = confirmAll(false);
-            line("the same without the journal", *bare, count, "transfer");
-        } else {
-            continue;
+    // On a shared machine one run of each can differ by a third from the next one of the same; the
+    // cost is told from the medians of rounds that take turns at going first.
+    std::vector<double> journaled, bare;
+    const bool both = figures.contains("confirm") && figures.contains("unjournaled");
+    for (int round = 0; round < (both ? rounds : 1); ++round) {
+        QStringList order;
+        for (const QString &figure : figures) {
+            if (figure == QLatin1String("confirm") || figure == QLatin1String("unjournaled"))
+                order << figure;
         }
-        report(result, in.prompter.shown);
+        if (round % 2 == 1)
+            std::reverse(order.begin(), order.end());
+        for (const QString &figure : order) {
+            if (figure == QLatin1String("confirm")) {
+                const Taken taken = confirmAll(true);
+                journaled.push_back(taken.wall);
+                line("save_v20(1): confirmation with the receipt", taken, count, "transfer",
+                     QStringLiteral("figure: under 10 s"));
+            } else {
+                const Taken taken = confirmAll(false);
+                bare.push_back(taken.wall);
+                line("the same without the journal", taken, count, "transfer");
+            }
+            report(result, in.prompter.shown);
+        }
     }
-    if (journaled && bare)
-        std::printf("the journal's cost: %+.1f %% of the time without it (figure: at most 10 %%)\n",
-                    (journaled->wall / bare->wall - 1) * 100);
+    if (!journaled.empty() && !bare.empty()) {
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        const double j = median(journaled), b = median(bare);
+        std::printf("medians of %zu rounds: %.3f s with the journal, %.3f s without\n", journaled.size(), j, b);
+        std::printf("the journal's cost: %+.1f %% of the time without it (figure: at most 10 %%)\n", (j / b - 1) * 100);
+    }
     return 0;
 }
