@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,62 @@ double parseNumber(const char *p, int width)
     // A field full of '*' is how the platform marks an overflow; it reads as 0 like a blank one.
     std::from_chars(p + b, p + e, v);
     return v;
+}
+
+// The layout the table writes: blanks, a minus for a negative number, the whole digits and, in a
+// field with decimals, the point and that many digits. The blanks are passed eight at a time and
+// the point is where the field's decimals put it. False for anything else, which the general
+// reading above takes; where this one answers, it gives the same double.
+bool parseWritten(const char *p, int width, int decimals, double *out)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    constexpr quint64 Blanks = 0x2020202020202020ull;
+    if (width < 8 || decimals < 0 || decimals > 16 || decimals >= width - 1)
+        return false;
+    // Nothing is read outside the field, which may end the file.
+    int b = 0;
+    quint64 x = 0;
+    while (b + 8 <= width && !(x = qFromLittleEndian<quint64>(p + b) ^ Blanks))
+        b += 8;
+    if (!x) {
+        if (b == width)
+            return false; // all blank
+        // The last eight bytes, without those already seen to be blank.
+        x = (qFromLittleEndian<quint64>(p + width - 8) ^ Blanks) >> (8 * (b - (width - 8)));
+        if (!x)
+            return false;
+    }
+    b += std::countr_zero(x) / 8;
+    const bool negative = p[b] == '-';
+    b += negative;
+    const int point = decimals ? width - 1 - decimals : width;
+    if (point - b < 1 || point - b + decimals > 18 || (decimals && p[point] != '.'))
+        return false;
+    quint64 digits = 0;
+    for (int i = b; i < point; ++i) {
+        const unsigned d = unsigned(quint8(p[i])) - '0';
+        if (d > 9)
+            return false;
+        digits = digits * 10 + d;
+    }
+    for (int i = point + 1; i < width; ++i) {
+        const unsigned d = unsigned(quint8(p[i])) - '0';
+        if (d > 9)
+            return false;
+        digits = digits * 10 + d;
+    }
+    if (digits > (quint64(1) << 53))
+        return false;
+    const double v = double(digits) / powers[decimals];
+    *out = negative ? -v : v;
+    return true;
+}
+
+double parseNumber(const char *p, int width, int decimals)
+{
+    double v;
+    return parseWritten(p, width, decimals, &v) ? v : parseNumber(p, width);
 }
 
 void putNumber(char *out, int width, int decimals, double v)
@@ -148,7 +205,7 @@ Value RecordCodec::decode(const char *record, int field) const
     switch (s.type) {
     case 'C': return Value(s.binary ? bytesAsText(p, s.width) : m_codePage->decode(p, s.width));
     case 'N':
-    case 'F': return Value(parseNumber(p, s.width), s.decimals);
+    case 'F': return Value(parseNumber(p, s.width, s.decimals), s.decimals);
     case 'I': return Value(qFromLittleEndian<qint32>(p));
     case 'B': {
         double d;

@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 
 using namespace remit;
 
@@ -48,6 +50,7 @@ private slots:
 
     void numbersReadAsStored_data();
     void numbersReadAsStored();
+    void numbersReadAsTheExactReadingGives();
     void dateTimesReadBackEachOwnValue();
     void fieldKeysMatchDecodedValues();
     void bulkAppendIntoLargerTableKeepsTags();
@@ -98,6 +101,99 @@ void TstTableDecode::numbersReadAsStored()
     const double read = t->value(1, 0).number();
     QVERIFY2(read == expected && std::signbit(read) == std::signbit(expected),
              qPrintable(QString::number(read, 'g', 17) + QStringLiteral(" != ") + QString::number(expected, 'g', 17)));
+}
+
+void TstTableDecode::numbersReadAsTheExactReadingGives()
+{
+    // Many fields of many widths, mostly as the table writes them and the rest bent out of that
+    // shape: every one must read as the exact reading of its text gives it (blanks and NULs around
+    // it dropped, then one plus sign, then std::from_chars, 0 where that finds no number).
+    const QList<QPair<int, int>> shapes{{1, 0},  {4, 0},  {7, 2},  {8, 0},  {8, 6},   {9, 3},  {10, 0},
+                                        {12, 4}, {15, 2}, {16, 0}, {17, 5}, {18, 16}, {20, 2}, {20, 0}};
+    Schema schema;
+    for (const auto &[width, decimals] : shapes)
+        schema.append(Field::numeric(QStringLiteral("n%1_%2").arg(width).arg(decimals), width, decimals));
+    constexpr int Rows = 4000;
+    {
+        auto t = Table::create(path("many"), schema);
+        Table::BulkAppend bulk(*t);
+        for (int r = 0; r < Rows; ++r)
+            t->append(Record(schema.count(), Value(0.0)));
+        bulk.finish();
+    }
+    std::mt19937_64 rng(29);
+    const auto below = [&](int n) { return int(rng() % quint64(n)); };
+    const char odd[] = {' ', '\0', '+', '-', '.', '*', 'e', '0', '5', '9', 'x', char(0xC0)};
+    const auto written = [&](int width, int decimals) {
+        // A number of up to 20 digits with the field's decimals, right-aligned: what the table
+        // writes, or stars where it would not fit.
+        QByteArray digits = QByteArray::number(rng() % 10000000000000000000ull).left(1 + below(20));
+        if (decimals) {
+            digits = digits.rightJustified(decimals + 1, '0');
+            digits.insert(digits.size() - decimals, '.');
+        }
+        if (below(3) == 0)
+            digits.prepend('-');
+        return digits.size() > width ? QByteArray(width, '*') : digits.rightJustified(width, ' ');
+    };
+    QList<QByteArray> stored;
+    for (int r = 0; r < Rows; ++r) {
+        for (const auto &[width, decimals] : shapes) {
+            QByteArray text = written(width, decimals);
+            switch (below(8)) {
+            case 0: text = text.trimmed().leftJustified(width, below(2) ? ' ' : '\0'); break;
+            case 1: text[below(width)] = odd[below(sizeof odd)]; break;
+            case 2:
+                for (char &c : text)
+                    c = odd[below(sizeof odd)];
+                break;
+            case 3: text = written(width, below(width)); break; // other decimals than the field's
+            case 4:
+                if (below(4) == 0)
+                    text.fill(below(2) ? ' ' : '\0');
+                break;
+            default: break;
+            }
+            stored << text;
+        }
+    }
+    QFile f(path("many.dbf"));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(12);
+    const qint64 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+    const qint64 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+    for (int r = 0; r < Rows; ++r) {
+        QByteArray record(1, ' ');
+        for (int i = 0; i < shapes.size(); ++i)
+            record += stored.at(r * shapes.size() + i);
+        QCOMPARE(record.size(), recordLength);
+        QVERIFY(f.seek(headerLength + r * recordLength));
+        QCOMPARE(f.write(record), recordLength);
+    }
+    f.close();
+
+    auto t = Table::open(path("many"));
+    for (int r = 0; r < Rows; ++r) {
+        for (int i = 0; i < shapes.size(); ++i) {
+            const QByteArray &text = stored.at(r * shapes.size() + i);
+            int b = 0, e = int(text.size());
+            while (b < e && (text[b] == ' ' || text[b] == '\0'))
+                ++b;
+            while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0'))
+                --e;
+            if (b < e && text[b] == '+')
+                ++b;
+            double expected = 0;
+            std::from_chars(text.constData() + b, text.constData() + e, expected);
+            const Value read = t->value(r + 1, i);
+            const double got = read.number();
+            if (memcmp(&got, &expected, sizeof got) != 0 || read.decimals() != shapes.at(i).second)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" read as %2, expected %3")
+                                     .arg(QString::fromLatin1(text))
+                                     .arg(got, 0, 'g', 17)
+                                     .arg(expected, 0, 'g', 17)));
+        }
+    }
 }
 
 void TstTableDecode::dateTimesReadBackEachOwnValue()
