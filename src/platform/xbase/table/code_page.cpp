@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace remit {
 
 namespace {
@@ -92,8 +96,35 @@ QString CodePage::decode(const char *bytes, qsizetype size) const
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     qsizetype i = 0;
     if (m_asciiKept) {
-        // Codes, numbers in text and the blanks that pad every field are ASCII: eight bytes at a
-        // time go straight across while none has its high bit set.
+        // Codes, numbers in text and the blanks that pad every field are ASCII: runs without a
+        // high bit go straight across, sixteen bytes at a time where the processor has the
+        // instructions for it, eight at a time elsewhere.
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= size; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            if (_mm_movemask_epi8(chunk)) {
+                for (qsizetype j = i; j < i + 16; ++j)
+                    out[j] = m_toUnicode[quint8(bytes[j])];
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+            }
+        }
+        // Under sixteen left: eight, then the last eight, some of them again (with the same
+        // characters), as long as they are ASCII.
+        const auto across = [&](qsizetype at) {
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + at));
+            if (_mm_movemask_epi8(chunk) & 0xFF)
+                return false;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), _mm_unpacklo_epi8(chunk, zero));
+            i = at + 8;
+            return true;
+        };
+        const bool ascii = size - i < 8 || across(i);
+        if (ascii && i < size && size >= 8)
+            across(size - 8);
+#else
         for (; i + 8 <= size; i += 8) {
             quint64 word;
             memcpy(&word, bytes + i, sizeof word);
@@ -105,6 +136,7 @@ QString CodePage::decode(const char *bytes, qsizetype size) const
                     out[j] = char16_t(quint8(bytes[j]));
             }
         }
+#endif
     }
     for (; i < size; ++i)
         out[i] = m_toUnicode[quint8(bytes[i])];
