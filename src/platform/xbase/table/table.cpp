@@ -308,23 +308,28 @@ void Table::checkRecno(qint64 recno) const
                          QStringLiteral("Record is out of range: %1 in %2.").arg(recno).arg(m_name));
 }
 
+inline const char *Table::mappedRecord(qint64 recno) const
+{
+    // The count is read from the mapping each time, so rows other workstations append (and
+    // changes they make) show at once.
+    if (m_bulk || !m_map || recno < 1 || recno > qint64(qFromLittleEndian<quint32>(m_map + 4)))
+        return nullptr;
+    const qint64 offset = m_header.recordOffset(recno);
+    const qint64 end = offset + m_header.recordLength;
+    if (end > m_knownSize || end > m_mapLength)
+        return nullptr;
+    // Rows are mostly read in record order, and a row rarely shares a cache line with the next:
+    // asking for one a few rows ahead keeps a scan from waiting on memory at each row.
+    const qint64 ahead = offset + 8 * m_header.recordLength;
+    if (ahead < m_mapLength)
+        __builtin_prefetch(m_map + ahead);
+    return m_map + offset;
+}
+
 const char *Table::recordBytes(qint64 recno) const
 {
-    // The common case in one go: a row the header counts, inside the part of the file already
-    // mapped and seen. The count is read from the mapping each time, so rows other workstations
-    // append (and changes they make) show at once.
-    if (!m_bulk && m_map && recno >= 1 && recno <= qint64(qFromLittleEndian<quint32>(m_map + 4))) {
-        const qint64 offset = m_header.recordOffset(recno);
-        const qint64 end = offset + m_header.recordLength;
-        if (end <= m_knownSize && end <= m_mapLength) {
-            // Rows are mostly read in record order, and a row rarely shares a cache line with the
-            // next: asking for one a few rows ahead keeps a scan from waiting on memory at each row.
-            const qint64 ahead = offset + 8 * m_header.recordLength;
-            if (ahead < m_mapLength)
-                __builtin_prefetch(m_map + ahead);
-            return m_map + offset;
-        }
-    }
+    if (const char *bytes = mappedRecord(recno))
+        return bytes;
     checkRecno(recno);
     if (m_bulk && recno > qint64(m_bulk->committed))
         flushBulk(false);
@@ -348,7 +353,8 @@ Value Table::value(qint64 recno, int field) const
 {
     if (field < 0 || field >= m_header.schema.count()) [[unlikely]]
         checkedField(field);
-    return m_codec->decode(recordBytes(recno), field);
+    const char *bytes = mappedRecord(recno);
+    return m_codec->decode(bytes ? bytes : recordBytes(recno), field);
 }
 
 bool Table::isDeleted(qint64 recno) const

@@ -233,6 +233,9 @@ private:
     void unmap() const;
     quint32 committedCount() const;
     const char *recordBytes(qint64 recno) const;
+    // The common case of recordBytes(), which every field read takes: a row the header counts,
+    // inside what is mapped and seen. Null for any other.
+    const char *mappedRecord(qint64 recno) const;
     void checkRecno(qint64 recno) const;
     int checkedField(int field) const;
     Record keyInput(const char *record) const;
