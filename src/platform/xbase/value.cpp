@@ -67,15 +67,6 @@ Value Value::empty(Type type)
     return {};
 }
 
-double Value::number() const
-{
-    if (m_type == Type::Number)
-        return numberBits();
-    if (m_type == Type::Currency)
-        return double(qint64(m_bits)) / 10000.0;
-    return 0;
-}
-
 QDate Value::date() const
 {
     if (m_type == Type::Date)

@@ -104,8 +104,15 @@ public:
     bool isNumeric() const { return m_type == Type::Number || m_type == Type::Currency; }
 
     // Accessors never throw: a value of another type gives the empty value of the asked type.
-    QString text() const { return isText() ? m_text : QString(); }
-    double number() const;
+    QString text() const & { return isText() ? m_text : QString(); }
+    // A value about to go (a field just read) gives its text up rather than share it.
+    QString text() && { return isText() ? std::move(m_text) : QString(); }
+    double number() const
+    {
+        if (m_type == Type::Number)
+            return numberBits();
+        return m_type == Type::Currency ? double(qint64(m_bits)) / 10000.0 : 0;
+    }
     int decimals() const { return m_decimals; }
     qint64 currencyUnits() const { return m_type == Type::Currency ? qint64(m_bits) : 0; }
     bool logical() const { return m_type == Type::Logical && m_logical; }
