@@ -28,7 +28,7 @@ int digits(const char *p, int n)
     return v;
 }
 
-double parseNumber(const char *p, int width)
+double parseAnyNumber(const char *p, int width)
 {
     int b = 0;
     int e = width;
@@ -66,62 +66,6 @@ double parseNumber(const char *p, int width)
     // A field full of '*' is how the platform marks an overflow; it reads as 0 like a blank one.
     std::from_chars(p + b, p + e, v);
     return v;
-}
-
-// The layout the table writes: blanks, a minus for a negative number, the whole digits and, in a
-// field with decimals, the point and that many digits. The blanks are passed eight at a time and
-// the point is where the field's decimals put it. False for anything else, which the general
-// reading above takes; where this one answers, it gives the same double.
-bool parseWritten(const char *p, int width, int decimals, double *out)
-{
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    constexpr quint64 Blanks = 0x2020202020202020ull;
-    if (width < 8 || decimals < 0 || decimals > 16 || decimals >= width - 1)
-        return false;
-    // Nothing is read outside the field, which may end the file.
-    int b = 0;
-    quint64 x = 0;
-    while (b + 8 <= width && !(x = qFromLittleEndian<quint64>(p + b) ^ Blanks))
-        b += 8;
-    if (!x) {
-        if (b == width)
-            return false; // all blank
-        // The last eight bytes, without those already seen to be blank.
-        x = (qFromLittleEndian<quint64>(p + width - 8) ^ Blanks) >> (8 * (b - (width - 8)));
-        if (!x)
-            return false;
-    }
-    b += std::countr_zero(x) / 8;
-    const bool negative = p[b] == '-';
-    b += negative;
-    const int point = decimals ? width - 1 - decimals : width;
-    if (point - b < 1 || point - b + decimals > 18 || (decimals && p[point] != '.'))
-        return false;
-    quint64 digits = 0;
-    for (int i = b; i < point; ++i) {
-        const unsigned d = unsigned(quint8(p[i])) - '0';
-        if (d > 9)
-            return false;
-        digits = digits * 10 + d;
-    }
-    for (int i = point + 1; i < width; ++i) {
-        const unsigned d = unsigned(quint8(p[i])) - '0';
-        if (d > 9)
-            return false;
-        digits = digits * 10 + d;
-    }
-    if (digits > (quint64(1) << 53))
-        return false;
-    const double v = double(digits) / powers[decimals];
-    *out = negative ? -v : v;
-    return true;
-}
-
-double parseNumber(const char *p, int width, int decimals)
-{
-    double v;
-    return parseWritten(p, width, decimals, &v) ? v : parseNumber(p, width);
 }
 
 void putNumber(char *out, int width, int decimals, double v)
@@ -171,10 +115,27 @@ RecordCodec::RecordCodec(const DbfHeader &header, const CodePage &codePage, Memo
     for (int i = 0; i < header.schema.count(); ++i) {
         const Field &f = header.schema.at(i);
         const int bit = header.nullBits.at(i);
-        m_slots.push_back({f.type, f.binary, bit >= 0 ? quint8(1u << (bit % 8)) : quint8(0),
-                           bit >= 0 ? header.nullFlagsOffset + bit / 8 : -1, header.offsets.at(i), f.width,
-                           f.decimals});
+        const Slot::Kind kind = f.type == 'N' || f.type == 'F' ? Slot::Number
+            : f.type == 'C' && !f.binary                       ? Slot::Text
+                                                               : Slot::Other;
+        // Numbers under eight bytes wide, and decimals a field of the table cannot have, take the
+        // general reading only.
+        const bool quick =
+            kind == Slot::Number && f.width >= 8 && f.decimals >= 0 && f.decimals <= 16 && f.decimals < f.width - 1;
+        m_slots.push_back({kind, quick, f.type, f.binary, bit >= 0 ? quint8(1u << (bit % 8)) : quint8(0),
+                           bit >= 0 ? header.nullFlagsOffset + bit / 8 : -1, header.offsets.at(i), f.width, f.decimals,
+                           f.decimals ? f.width - 1 - f.decimals : f.width});
     }
+}
+
+double RecordCodec::parseNumber(const char *p, int width)
+{
+    return parseAnyNumber(p, width);
+}
+
+QString RecordCodec::decodeText(const char *p, int width) const
+{
+    return m_codePage->decode(p, width);
 }
 
 QDateTime RecordCodec::dateTimeOf(qint32 day, qint32 ms) const
@@ -196,7 +157,7 @@ QDateTime RecordCodec::dateTimeOf(qint32 day, qint32 ms) const
     return e.value;
 }
 
-Value RecordCodec::decode(const char *record, int field) const
+Value RecordCodec::decodeOther(const char *record, int field) const
 {
     const Slot &s = m_slots[size_t(field)];
     if (s.nullByte >= 0 && (quint8(record[s.nullByte]) & s.nullMask))
@@ -205,7 +166,7 @@ Value RecordCodec::decode(const char *record, int field) const
     switch (s.type) {
     case 'C': return Value(s.binary ? bytesAsText(p, s.width) : m_codePage->decode(p, s.width));
     case 'N':
-    case 'F': return Value(parseNumber(p, s.width, s.decimals), s.decimals);
+    case 'F': return Value(parseNumber(p, s.width), s.decimals);
     case 'I': return Value(qFromLittleEndian<qint32>(p));
     case 'B': {
         double d;
