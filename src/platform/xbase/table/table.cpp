@@ -308,7 +308,7 @@ void Table::checkRecno(qint64 recno) const
                          QStringLiteral("Record is out of range: %1 in %2.").arg(recno).arg(m_name));
 }
 
-inline const char *Table::mappedRecord(qint64 recno) const
+inline const char *Table::mappedRecord(qint64 recno, int at) const
 {
     // The count is read from the mapping each time, so rows other workstations append (and
     // changes they make) show at once.
@@ -319,10 +319,12 @@ inline const char *Table::mappedRecord(qint64 recno) const
     if (end > m_knownSize || end > m_mapLength)
         return nullptr;
     // Rows are mostly read in record order, and a row rarely shares a cache line with the next:
-    // asking for one a few rows ahead keeps a scan from waiting on memory at each row.
+    // asking for one a few rows ahead keeps a scan from waiting on memory at each row. The line
+    // asked for is the one that holds byte `at` there (the field being read), as a row of a few
+    // hundred bytes spans several lines and a scan reads the same fields of each.
     const qint64 ahead = offset + 8 * m_header.recordLength;
-    if (ahead < m_mapLength)
-        __builtin_prefetch(m_map + ahead);
+    if (ahead + at < m_mapLength)
+        __builtin_prefetch(m_map + ahead + at);
     return m_map + offset;
 }
 
@@ -353,7 +355,7 @@ Value Table::value(qint64 recno, int field) const
 {
     if (field < 0 || field >= m_header.schema.count()) [[unlikely]]
         checkedField(field);
-    const char *bytes = mappedRecord(recno);
+    const char *bytes = mappedRecord(recno, m_header.offsets[field]);
     return m_codec->decode(bytes ? bytes : recordBytes(recno), field);
 }
 

@@ -234,8 +234,9 @@ private:
     quint32 committedCount() const;
     const char *recordBytes(qint64 recno) const;
     // The common case of recordBytes(), which every field read takes: a row the header counts,
-    // inside what is mapped and seen. Null for any other.
-    const char *mappedRecord(qint64 recno) const;
+    // inside what is mapped and seen. Null for any other. `at`: the byte of the row about to be
+    // read.
+    const char *mappedRecord(qint64 recno, int at = 0) const;
     void checkRecno(qint64 recno) const;
     int checkedField(int field) const;
     Record keyInput(const char *record) const;
