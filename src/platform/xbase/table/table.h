@@ -302,6 +302,7 @@ private:
     bool m_heldFileForWrite = false;
     qint64 m_lockedRecord = 0;
     bool m_fileLocked = false;
+    bool m_fileHoldsWrite = false; // the file lock holds the write byte, until unlock()
     std::unique_ptr<Bulk> m_bulk;
     std::unique_ptr<WriteLock> m_batch; // the write lock of a Batch
     bool m_batchTookFileLock = false;

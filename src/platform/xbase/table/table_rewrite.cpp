@@ -307,6 +307,7 @@ void Table::rewrite(const Schema &layout, const QList<int> &sources, bool keepRo
     m_locks = TableLocks(fd);
     m_lockedRecord = 0;
     m_fileLocked = false;
+    m_fileHoldsWrite = false;
     load();
 }
 

@@ -325,7 +325,7 @@ qint64 Table::appendRow(const Record &values, bool deleted)
     requireBoundTags();
     Record &row = m_appendRow;
     fitInto(row, values, true);
-    WriteLock lock(*this, true);
+    WriteLock lock(*this, false);
     if (m_bulk) {
         // Straight into the block, behind the rows already waiting there.
         Bulk &bulk = *m_bulk;

@@ -27,15 +27,17 @@ inline QString systemError()
 
 } // namespace table_detail
 
-// Holds the table's write lock for one change (or a whole bulk append). Appends also take the
-// shared side of the file lock, so they wait while another workstation holds the file lock.
+// Holds the table's write lock for one change (or a whole bulk append). The holder of the file
+// lock holds the write byte with it, so a change (an append too) waits while another workstation
+// holds the file lock. A bulk append also takes the shared side of the file lock, so that no file
+// lock is granted while it runs.
 class Table::WriteLock {
 public:
-    WriteLock(Table &table, bool appending) : m_table(table)
+    WriteLock(Table &table, bool bulk) : m_table(table)
     {
-        if (m_table.m_writeDepth++ > 0 || m_table.m_exclusive)
+        if (m_table.m_writeDepth++ > 0 || m_table.m_exclusive || m_table.m_fileHoldsWrite)
             return;
-        if (appending && !m_table.m_fileLocked && !m_table.m_lockedRecord) {
+        if (bulk && !m_table.m_fileLocked && !m_table.m_lockedRecord) {
             if (!m_table.m_locks.lockFileShared(m_table.m_lockTimeout)) {
                 --m_table.m_writeDepth;
                 throw XbaseError(XbaseError::FileInUseByAnother,
@@ -45,9 +47,19 @@ public:
         }
         if (!m_table.m_locks.lockWrite(m_table.m_lockTimeout)) {
             release();
-            throw XbaseError(
-                XbaseError::FileInUseByAnother,
-                QStringLiteral("File is in use by another user: %1 stays locked for writing.").arg(m_table.m_path));
+            // Another workstation's file lock holds the write byte, or only a change of theirs does:
+            // the shared side of the file byte tells which (an open with a record lock holds it).
+            bool fileLocked = false;
+            if (!m_table.m_lockedRecord) {
+                fileLocked = !m_table.m_locks.lockFileShared(0);
+                if (!fileLocked)
+                    m_table.m_locks.unlockFile();
+            }
+            throw XbaseError(XbaseError::FileInUseByAnother,
+                             fileLocked
+                                 ? QStringLiteral("File is in use by another user: %1 is locked.").arg(m_table.m_path)
+                                 : QStringLiteral("File is in use by another user: %1 stays locked for writing.")
+                                       .arg(m_table.m_path));
         }
         // An index that was unusable at the open may have been rebuilt since; a change written
         // without it would leave the rebuilt one behind the rows.
@@ -67,9 +79,9 @@ public:
             --m_table.m_writeDepth;
             return;
         }
-        if (m_table.m_writeDepth == 1) {
+        if (m_table.m_writeDepth == 1 && !m_table.m_fileHoldsWrite) {
             if (m_table.m_heldFileForWrite && !m_table.m_fileLocked && !m_table.m_lockedRecord) {
-                // The usual append: both bytes go in one call.
+                // The end of a bulk append: both bytes go in one call.
                 m_table.m_heldFileForWrite = false;
                 m_table.m_writeDepth = 0;
                 m_table.m_locks.unlockWriteAndFile();

@@ -118,6 +118,26 @@ private slots:
         QVERIFY(other.waitForFinished(10000));
     }
 
+    // An open that found the index unusable and then holds the file lock while the rows change
+    // (as the list operations do) writes their keys into the index rebuilt meanwhile.
+    void fileLockHolderTakesUpTheRebuiltIndex()
+    {
+        const QString path = m_dir->filePath("t.dbf");
+        makeTable(path, 200);
+        QVERIFY(killWriterInsideBatch(path));
+        auto found = Table::open(path, shared());
+        QVERIFY(found->indexUnusable());
+        QCOMPARE(repairInterruptedIndexes(m_dir->path(), shared(), 2000), QStringList{"t.dbf"});
+        QVERIFY(found->lockFile());
+        found->append(row(7, 5));
+        found->setValue(1, 2, Value(3));
+        found->unlock();
+        QVERIFY(!found->indexUnusable());
+        auto fresh = Table::open(path, shared());
+        QCOMPARE(fresh->checkIndex(Table::IndexCheck::Full), QString());
+        QCOMPARE(bySeq(*fresh), sortedSeqs(*fresh));
+    }
+
     // A batch still at work marks its index too, but holds its lock: the pass leaves it at once.
     void liveWriterLeftAlone()
     {

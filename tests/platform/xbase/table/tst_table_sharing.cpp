@@ -83,6 +83,7 @@ private slots:
     void locksDieWithTheirProcess();
     void oneRecordLockPerTable();
     void fileLockHoldsOffAppendsAndRecordLocks();
+    void fileLockWaitsForBulkAppend();
     void concurrentAppendersLoseNothing();
 
 private:
@@ -198,6 +199,30 @@ void TstTableSharing::fileLockHoldsOffAppendsAndRecordLocks()
     a->unlock();
     QCOMPARE(b->append({Value(), Value(2), Value(5)}), 5);
     QCOMPARE(a->value(5, 0), Value(5));
+}
+
+void TstTableSharing::fileLockWaitsForBulkAppend()
+{
+    auto a = Table::open(m_path, shared(200));
+    auto b = Table::open(m_path, shared(200));
+    {
+        Table::BulkAppend bulk(*a);
+        a->append({Value(), Value(1), Value(4)});
+        QVERIFY(!b->lockFile());
+        QCOMPARE(errorOf([&] { b->append({Value(), Value(2), Value(5)}); }), int(XbaseError::FileInUseByAnother));
+        // The holder of a bulk append may take the file lock and let it go again meanwhile.
+        QVERIFY(a->lockFile());
+        a->unlock();
+        QVERIFY(!b->lockFile());
+        a->append({Value(), Value(1), Value(5)});
+        bulk.finish();
+    }
+    QCOMPARE(b->recordCount(), 5);
+    QVERIFY(b->lockFile());
+    QCOMPARE(errorOf([&] { a->setValue(1, 2, Value(9)); }), int(XbaseError::FileInUseByAnother));
+    b->unlock();
+    a->setValue(1, 2, Value(9));
+    QCOMPARE(b->value(1, 2), Value(9));
 }
 
 void TstTableSharing::concurrentAppendersLoseNothing()
