@@ -227,7 +227,8 @@ int main(int argc, char **argv)
         return taken;
     };
     // On a shared machine one run of each can differ by a third from the next one of the same; the
-    // cost is told from the medians of rounds that take turns at going first.
+    // cost is told from rounds that take turns at going first, by their medians and by the fastest
+    // of each (the run least slowed by the others on the machine).
     std::vector<double> journaled, bare;
     const bool both = figures.contains("confirm") && figures.contains("unjournaled");
     for (int round = 0; round < (both ? rounds : 1); ++round) {
@@ -258,8 +259,13 @@ int main(int argc, char **argv)
             return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
         };
         const double j = median(journaled), b = median(bare);
-        std::printf("medians of %zu rounds: %.3f s with the journal, %.3f s without\n", journaled.size(), j, b);
-        std::printf("the journal's cost: %+.1f %% of the time without it (figure: at most 10 %%)\n", (j / b - 1) * 100);
+        const double jFast = *std::min_element(journaled.begin(), journaled.end()),
+                     bFast = *std::min_element(bare.begin(), bare.end());
+        std::printf("medians of %zu rounds: %.3f s with the journal, %.3f s without; fastest: %.3f s and %.3f s\n",
+                    journaled.size(), j, b, jFast, bFast);
+        std::printf("the journal's cost: %+.1f %% of the time without it by the medians, %+.1f %% by the fastest "
+                    "(figure: at most 10 %%)\n",
+                    (j / b - 1) * 100, (jFast / bFast - 1) * 100);
     }
     return 0;
 }
