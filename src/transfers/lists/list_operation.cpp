@@ -1,14 +1,13 @@
 #include "transfers/lists/list_operation.h"
 
 #include "core/app/csfw.h"
+#include "platform/xbase/session/data_session.h"
 #include "platform/xbase/table/operation_journal.h"
 #include "platform/xbase/table/table.h"
 #include "platform/xbase/table/table_paths.h"
+#include "platform/xbase/xbase_error.h"
 #include "transfers/transfer_env.h"
 #include "transfers/transfer_fields.h"
-
-#include "platform/xbase/session/data_session.h"
-#include "platform/xbase/xbase_error.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
