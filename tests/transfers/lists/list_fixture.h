@@ -12,12 +12,16 @@
 #include "platform/report/report_engine.h"
 #include "platform/report/report_output.h"
 #include "platform/xbase/eval/vars.h"
+#include "core/schema/schema_catalog.h"
 #include "platform/xbase/session/data_session.h"
+#include "platform/xbase/session/field_value.h"
 #include "transfers/transfer_fields.h"
 #include "transfers/working_lists.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace remit::test {
 
@@ -127,6 +131,29 @@ inline WorkArea &showAndMark(TransferFixture &f, const QList<double> &marked)
             lists.source().setValue(r, lists.fieldIndex(V20::Marked), Value(1));
     }
     lists.goTop();
+    return lists;
+}
+
+// The confirmed window's lists: the rows of v20 that `shows` takes (every one when none is given),
+// each with its state's name.
+inline WorkArea &showConfirmedLists(TransferFixture &f,
+                                    const std::function<bool(const Table &v20, qint64 recno)> &shows = {})
+{
+    WorkArea &lists =
+        f.session.createCursor(QStringLiteral("ListSpis"), SchemaCatalog::schema(QStringLiteral("ListSpis")));
+    const auto v20 = f.openShared("v20");
+    for (qint64 r = 1; r <= v20->recordCount(); ++r) {
+        if (shows && !shows(*v20, r))
+            continue;
+        const Record row = v20->read(r);
+        Record shown;
+        for (const Field &field : lists.schema()) {
+            const int i = v20->schema().indexOf(field.name);
+            shown << (i >= 0 ? fitToField(field, row.at(i)) : blankOf(field));
+        }
+        shown[lists.fieldIndex(V20::StateName)] = Value(QStringLiteral("Оплачен"));
+        lists.append(shown);
+    }
     return lists;
 }
 

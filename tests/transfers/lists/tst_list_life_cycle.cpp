@@ -75,19 +75,7 @@ class TestListLifeCycle : public QObject {
     // transfers of `current` in ListPer.
     void showConfirmed(double current)
     {
-        WorkArea &lists =
-            f->session.createCursor(QStringLiteral("ListSpis"), SchemaCatalog::schema(QStringLiteral("ListSpis")));
-        auto v20 = f->openShared("v20");
-        for (qint64 r = 1; r <= v20->recordCount(); ++r) {
-            const Record row = v20->read(r);
-            Record shown;
-            for (const Field &field : lists.schema()) {
-                const int i = v20->schema().indexOf(field.name);
-                shown << (i >= 0 ? fitToField(field, row.at(i)) : blankOf(field));
-            }
-            shown[lists.fieldIndex(V20::StateName)] = Value(QStringLiteral("Оплачен"));
-            lists.append(shown);
-        }
+        showConfirmedLists(*f);
         GetPerConfirmed(f->env, current);
     }
 

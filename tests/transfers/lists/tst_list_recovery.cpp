@@ -122,23 +122,7 @@ class TestListRecovery : public QObject {
     }
 
     // The confirmed window's lists of batch 1, every row of v20 with its state's name.
-    void showConfirmed()
-    {
-        WorkArea &lists =
-            f->session.createCursor(QStringLiteral("ListSpis"), SchemaCatalog::schema(QStringLiteral("ListSpis")));
-        auto v20 = f->openShared("v20");
-        for (qint64 r = 1; r <= v20->recordCount(); ++r) {
-            const Record row = v20->read(r);
-            Record shown;
-            for (const Field &field : lists.schema()) {
-                const int i = v20->schema().indexOf(field.name);
-                shown << (i >= 0 ? fitToField(field, row.at(i)) : blankOf(field));
-            }
-            shown[lists.fieldIndex(V20::StateName)] = Value(QStringLiteral("Оплачен"));
-            lists.append(shown);
-        }
-        lists.goTop();
-    }
+    void showConfirmed() { showConfirmedLists(*f).goTop(); }
 
     // The operation under test, with whatever hook is set.
     void runOp(Op op)
@@ -549,22 +533,9 @@ private slots:
                         lists.source().setValue(r, lists.fieldIndex(V20::Marked), Value(1));
                     lists.goTop();
                     run(LifeCycle::Confirm, user);
-                    WorkArea &confirmed = f->session.createCursor(QStringLiteral("ListSpis"),
-                                                                  SchemaCatalog::schema(QStringLiteral("ListSpis")));
-                    auto v20 = f->openShared("v20");
-                    for (qint64 r = 1; r <= v20->recordCount(); ++r) {
-                        const Record row = v20->read(r);
-                        if (v20->isDeleted(r) || row.at(1).number() != user || row.at(16).number() != 1)
-                            continue;
-                        Record shown;
-                        for (const Field &field : confirmed.schema()) {
-                            const int i = v20->schema().indexOf(field.name);
-                            shown << (i >= 0 ? fitToField(field, row.at(i)) : blankOf(field));
-                        }
-                        confirmed.append(shown);
-                    }
-                    v20.reset();
-                    confirmed.goTop();
+                    showConfirmedLists(*f, [&](const Table &v20, qint64 r) {
+                        return !v20.isDeleted(r) && v20.value(r, 1).number() == user && v20.value(r, 16).number() == 1;
+                    }).goTop();
                     run(LifeCycle::Annul, user);
                 } catch (...) {
                     // A lock not had, an index another's death left: the next round goes on.
