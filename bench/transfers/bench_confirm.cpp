@@ -47,7 +47,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <optional>
 
 using namespace remit;
 using namespace remit::bench;
@@ -124,42 +123,7 @@ void makeLists(Installation &in, int lists, int transfers)
 Taken baseline(Installation &in, int lists, int transfers, bool batched)
 {
     makeConfirmedTables(in);
-    TableOptions shared;
-    shared.mode = OpenMode::Shared;
-    shared.keyBinder = expressionKeyBinder;
-    auto v20w = Table::open(in.file("v20_"), shared);
-    auto v21w = Table::open(in.file("v21_"), shared);
-    auto v25w = Table::open(in.file("v25_"), shared);
-    auto v20 = Table::open(in.file("v20"), shared);
-    auto v21 = Table::open(in.file("v21"), shared);
-    auto v25 = Table::open(in.file("v25"), shared);
-    std::vector<Record> listRows, transferRows, amountRows;
-    for (qint64 r = 1; r <= v20w->recordCount(); ++r)
-        listRows.push_back(v20w->read(r));
-    for (qint64 r = 1; r <= v21w->recordCount(); ++r)
-        transferRows.push_back(v21w->read(r));
-    for (qint64 r = 1; r <= v25w->recordCount(); ++r)
-        amountRows.push_back(v25w->read(r));
-    Stopwatch watch;
-    size_t t = 0, a = 0;
-    for (int l = 0; l < lists; ++l) {
-        v20->append(listRows[size_t(l)]);
-        std::optional<Table::Batch> holdTransfers, holdAmounts;
-        if (batched) {
-            holdTransfers.emplace(*v21);
-            holdAmounts.emplace(*v25);
-        }
-        for (int n = 0; n < transfers; ++n, ++t) {
-            v21->append(transferRows[t]);
-            for (int k = 0; k < 4; ++k, ++a)
-                v25->append(amountRows[a]);
-        }
-        if (batched) {
-            holdAmounts->finish();
-            holdTransfers->finish();
-        }
-    }
-    return watch.taken();
+    return appendBaseline(in, QStringLiteral("_"), QString(), lists, transfers, batched);
 }
 
 void report(const LifeCycleResult &result, int messages)

@@ -44,7 +44,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <optional>
 
 using namespace remit;
 using namespace remit::bench;
@@ -152,42 +151,7 @@ void setPeriod(Installation &in)
 Taken baseline(Installation &in, int lists, int transfers, bool batched)
 {
     makeWorkingTables(in);
-    TableOptions shared;
-    shared.mode = OpenMode::Shared;
-    shared.keyBinder = expressionKeyBinder;
-    auto v20 = Table::open(in.file("v20"), shared);
-    auto v21 = Table::open(in.file("v21"), shared);
-    auto v25 = Table::open(in.file("v25"), shared);
-    auto v20w = Table::open(in.file("v20_"), shared);
-    auto v21w = Table::open(in.file("v21_"), shared);
-    auto v25w = Table::open(in.file("v25_"), shared);
-    std::vector<Record> listRows, transferRows, amountRows;
-    for (qint64 r = 1; r <= v20->recordCount(); ++r)
-        listRows.push_back(v20->read(r));
-    for (qint64 r = 1; r <= v21->recordCount(); ++r)
-        transferRows.push_back(v21->read(r));
-    for (qint64 r = 1; r <= v25->recordCount(); ++r)
-        amountRows.push_back(v25->read(r));
-    Stopwatch watch;
-    size_t t = 0, a = 0;
-    for (int l = 0; l < lists; ++l) {
-        v20w->append(listRows[size_t(l)]);
-        std::optional<Table::Batch> holdTransfers, holdAmounts;
-        if (batched) {
-            holdTransfers.emplace(*v21w);
-            holdAmounts.emplace(*v25w);
-        }
-        for (int n = 0; n < transfers; ++n, ++t) {
-            v21w->append(transferRows[t]);
-            for (int k = 0; k < 4; ++k, ++a)
-                v25w->append(amountRows[a]);
-        }
-        if (batched) {
-            holdAmounts->finish();
-            holdTransfers->finish();
-        }
-    }
-    return watch.taken();
+    return appendBaseline(in, QString(), QStringLiteral("_"), lists, transfers, batched);
 }
 
 } // namespace

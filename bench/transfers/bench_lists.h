@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace remit::bench {
 
@@ -158,6 +160,49 @@ private:
         return s;
     }
 };
+
+// The appends of a list operation alone: every row of v20, v21 and v25 with the ending `from` ("_"
+// for the working tables) appended to the same tables with the ending `to`, a list with its
+// transfers and their four amount rows at a time, one row at a time as any writer appends, or in one batch of changes per list.
+inline Taken appendBaseline(Installation &in, const QString &from, const QString &to, int lists, int transfers,
+                            bool batched)
+{
+    TableOptions shared;
+    shared.mode = OpenMode::Shared;
+    shared.keyBinder = expressionKeyBinder;
+    const auto open = [&](const QString &ending, const char *name) {
+        return Table::open(in.file(QLatin1String(name) + ending), shared);
+    };
+    auto listsFrom = open(from, "v20"), transfersFrom = open(from, "v21"), amountsFrom = open(from, "v25");
+    auto listsTo = open(to, "v20"), transfersTo = open(to, "v21"), amountsTo = open(to, "v25");
+    std::vector<Record> listRows, transferRows, amountRows;
+    for (qint64 r = 1; r <= listsFrom->recordCount(); ++r)
+        listRows.push_back(listsFrom->read(r));
+    for (qint64 r = 1; r <= transfersFrom->recordCount(); ++r)
+        transferRows.push_back(transfersFrom->read(r));
+    for (qint64 r = 1; r <= amountsFrom->recordCount(); ++r)
+        amountRows.push_back(amountsFrom->read(r));
+    Stopwatch watch;
+    size_t t = 0, a = 0;
+    for (int l = 0; l < lists; ++l) {
+        listsTo->append(listRows[size_t(l)]);
+        std::optional<Table::Batch> holdTransfers, holdAmounts;
+        if (batched) {
+            holdTransfers.emplace(*transfersTo);
+            holdAmounts.emplace(*amountsTo);
+        }
+        for (int n = 0; n < transfers; ++n, ++t) {
+            transfersTo->append(transferRows[t]);
+            for (int k = 0; k < 4; ++k, ++a)
+                amountsTo->append(amountRows[a]);
+        }
+        if (batched) {
+            holdAmounts->finish();
+            holdTransfers->finish();
+        }
+    }
+    return watch.taken();
+}
 
 inline void makeReference(Installation &in)
 {
